@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The main job, end to end: lays out a sample application and its update
+# folder in a temporary directory, starts the application, runs upd on it in
+# silent mode, and prints log.dat. Nothing outside that directory is touched;
+# a restart request is only recorded.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release
+
+build=build/release
+work=$(mktemp -d /tmp/upd-demo.XXXXXX)
+app=$work/shop
+mkdir -p "$app/update"
+cp "$build/tools/sampleapp_1_0" "$app/shop"
+cp "$build/tools/sampleapp_2_0" "$app/update/shop"
+cp "$build/upd" "$app/update/upd"
+cat >"$app/update/UPDATE.INI" <<'INI'
+[OPER1]
+TYP=COPY
+FILE=shop
+SHUTDOWN=1
+[OPER2]
+TYP=INI
+FILE=shop.ini
+SECTION=Main
+PARAM=VersionUpdate
+VALUE=2.0
+[OPER3]
+TYP=REG
+ROOT=$80000001
+KEY=Software\Shop
+OPER=1
+FIELDNAME=Version
+VALUE=2.0
+INI
+
+export SAMPLEAPP_LOG=$work/sampleapp.log
+export UPD_RESTART_COMMAND="echo restart requested >> '$work/restart.log'"
+export UPD_REGISTRY_DIR=$work/registry
+"$app/shop" &
+sleep 0.3
+
+echo "== running: $app/update/upd -w $app/shop -s -d"
+status=0
+"$app/update/upd" -w "$app/shop" -s -d || status=$?
+sleep 0.5
+echo "== upd exit code: $status"
+echo "== log.dat:"
+tr -d '\r' <"$app/update/log.dat"
+echo "== sample application log:"
+cat "$SAMPLEAPP_LOG"
+[ -f "$app/shop.ini" ] && { echo "== shop.ini:"; cat "$app/shop.ini"; }
+[ -d "$UPD_REGISTRY_DIR" ] && { echo "== registry store:"; cat "$UPD_REGISTRY_DIR"/*; }
+[ -f "$work/restart.log" ] && cat "$work/restart.log"
+pkill -f "^$app/shop" 2>/dev/null || true
+echo "== demo folder: $work"
+exit "$status"

@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+#include <vector>
+
+struct TLabel {
+  std::string Caption;
+};
+
+struct TListBox {
+  std::vector<std::string> Items;
+};
+
+/// The main window: a status label, the run-log list and the button
+/// "Koniec". It owns the operation loop, which runs once per window.
+class TFrmMain {
+ public:
+  TFrmMain() { lbInfo.Caption = "lbInfo"; }
+
+  /// Runs the update script at path once; every later call returns at once.
+  /// A failure of an operation ends the loop and passes on to the caller.
+  void WykonajPlikKonfiguracyjny(const std::string& path);
+  /// The run log's sink: appends the line and lets pending events be handled.
+  void AddToListBox(const std::string& line);
+  /// Starts the run on the window's first activation.
+  void FormActivate();
+
+  TLabel lbInfo;
+  TListBox ListBox1;
+  bool FExecuted = false;
+};

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+/// An INI file by its path. Opening touches no file; every reading goes to
+/// the file as it is at that moment, and a missing file reads as empty.
+class TIniFile {
+ public:
+  explicit TIniFile(std::string fileName) : file_name_(std::move(fileName)) {}
+
+  /// True when the section holds at least one key.
+  bool SectionExists(const std::string& section) const;
+  /// The key's value, or def when file, section or key is missing.
+  std::string ReadString(const std::string& section, const std::string& ident,
+                         const std::string& def) const;
+  /// The value by the number rule, or def when it is no number.
+  int32_t ReadInteger(const std::string& section, const std::string& ident, int32_t def) const;
+  /// True when the integer reading (default 1 or 0) is not 0.
+  bool ReadBool(const std::string& section, const std::string& ident, bool def) const;
+
+  const std::string& FileName() const { return file_name_; }
+
+ private:
+  std::string file_name_;
+};

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Paths are cut after their last delimiter: the platform's directory separator
+// (and, where drives exist, the drive colon). See platform/path.h.
+
+/// Everything up to and including the last delimiter; empty when there is none.
+std::string ExtractFilePath(std::string_view path);
+
+/// Everything after the last delimiter; the whole path when there is none.
+std::string ExtractFileName(std::string_view path);

@@ -1,0 +1,34 @@
+#include "UOrvikToolsX.h"
+
+#include "Errors.h"
+#include "PathText.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+bool KillProcess(const std::string& name) {
+  const bool byFullPath = ExtractFileName(name) != name;
+  auto snapshot = platform::TakeProcessSnapshot();
+  if (!snapshot || snapshot->empty()) return false;
+
+  const std::string wanted = platform::AnsiUpperCase(name);
+  const uint32_t self = platform::CurrentProcessId();
+  bool result = false;
+  for (const platform::ProcessEntry& entry : *snapshot) {
+    // Terminating ourselves would lose the run and its log.
+    if (entry.id == self) continue;
+    bool matches = byFullPath
+                       ? platform::AnsiUpperCase(GetPathFromPID(entry.id, false)) == wanted
+                       : entry.exeFile == name;
+    if (matches) result = KillProcessByPID(entry.id);
+  }
+  return result;
+}
+
+std::string GetPathFromPID(uint32_t processId, bool raiseOnError) {
+  std::string path, error;
+  if (platform::ReadProcessImagePath(processId, &path, &error)) return path;
+  if (raiseOnError) throw EOSError(error);
+  return {};
+}
+
+bool KillProcessByPID(uint32_t processId) { return platform::TerminateProcessById(processId); }

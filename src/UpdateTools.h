@@ -1,0 +1,74 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "IniFile.h"
+
+/// Everything the tool knows about the current run: the settings from the
+/// command line, the restart flag and the run log. One instance, GlobalData,
+/// lives for the whole process; destroying it performs the finish.
+class TGlobalData {
+ public:
+  /// Reads the arguments (the words after the program's name) and fixes the
+  /// settings; writes the opening lines of the run log.
+  TGlobalData(const std::vector<std::string>& arguments, const std::string& toolPath);
+  /// The finish: saves log.dat, then requests the restart or starts the
+  /// target application again.
+  ~TGlobalData();
+  TGlobalData(const TGlobalData&) = delete;
+  TGlobalData& operator=(const TGlobalData&) = delete;
+
+  /// Appends a line to the run log and hands it to the sink, when set.
+  void AddDebugInfo(const std::string& line);
+  /// Terminates every running instance of the target application.
+  void WaitForClose();
+  /// Directory of the running program file, ending in a delimiter.
+  const std::string& ToolDirectory() const { return FToolDir; }
+
+  std::vector<std::string> FDebugInfo;
+  std::vector<std::string> FParams;
+  bool FModeSilent = false;
+  bool FRunAppAfterFinish = false;
+  bool FRestartWindows = false;
+  bool FWaitToClose = false;
+  std::string FconfigFile;
+  std::string FFileDir;
+  std::string FAppDir;
+  std::string FCloseApplication;
+  std::function<void(const std::string&)> FOnDebugInfo;
+
+ private:
+  void SaveLog();
+
+  std::string FToolDir;
+};
+
+/// The one instance, owned by the program block.
+extern TGlobalData* GlobalData;
+
+/// False when the last finish could not save log.dat.
+bool LogSavedAtFinish();
+
+/// The operations of one run of the update script, which it reads through
+/// the loop's reader.
+class TUpdateObj {
+ public:
+  explicit TUpdateObj(const TIniFile& iniFile) : FIniFile(iniFile) {}
+
+  /// Replaces one file; false only when a special application's new copy
+  /// was not put in place.
+  bool ProcessOperationCopy(const std::string& section);
+  /// Writes one INI entry; the version entry only while copyOk holds.
+  void ProcessOperationIni(const std::string& section, bool copyOk);
+  /// Writes one registry value; swallows every failure.
+  void ProcessOperationReg(const std::string& section);
+  /// Sets the restart flag from RESTARTWINDOWS unless it is already set.
+  void CheckRestart(const std::string& section);
+
+  const TIniFile& FIniFile;
+};
+
+/// Joins directory, file name and extension with exactly one delimiter
+/// between directory and name; each part is trimmed first.
+std::string p_mkpath(const std::string& dir, const std::string& fileName, const std::string& ext);

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+// The rules that tell the parts of a path apart, in one place.
+namespace platform {
+
+/// The directory separator: '\\' on Windows, '/' on POSIX.
+char PathDelimiter();
+
+/// Position of the last character that ends a directory part (the separator,
+/// and the drive colon where drives exist); npos when the path has none.
+size_t LastPathDelimiter(std::string_view path);
+
+/// True for a character that marks a command-line switch: '-' and '/' on
+/// Windows; '-' alone on POSIX, where '/' begins every absolute path.
+bool IsSwitchPrefix(char c);
+
+}  // namespace platform

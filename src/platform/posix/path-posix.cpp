@@ -1,0 +1,12 @@
+#include "platform/path.h"
+
+namespace platform {
+
+char PathDelimiter() { return '/'; }
+
+// No drives here: a colon is an ordinary character.
+size_t LastPathDelimiter(std::string_view path) { return path.rfind('/'); }
+
+bool IsSwitchPrefix(char c) { return c == '-'; }
+
+}  // namespace platform

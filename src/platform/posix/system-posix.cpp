@@ -1,0 +1,70 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "platform/system.h"
+#include "resolve.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// Starts argv[0] in a session of its own with its standard streams on
+// /dev/null, and does not wait for it.
+void SpawnDetached(const std::vector<std::string>& args) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+}  // namespace
+
+void InitLocale() { std::setlocale(LC_ALL, ""); }
+
+// argv is already split. An empty argument gives no argument, as an empty
+// quoted word does on a raw command line.
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] != '\0') args.emplace_back(argv[i]);
+  return args;
+}
+
+std::string ToolPath() {
+  std::string buffer(4096, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  buffer.resize(n < 0 ? 0 : static_cast<size_t>(n));
+  return buffer;
+}
+
+// UPD_RESTART_COMMAND replaces the real restart, so that tests and demos can
+// record the request instead of restarting the machine.
+void RequestRestart() {
+  if (const char* command = std::getenv("UPD_RESTART_COMMAND"))
+    SpawnDetached({"/bin/sh", "-c", command});
+  else
+    SpawnDetached({"/bin/systemctl", "reboot"});
+}
+
+void StartProgram(const std::string& commandLine) { SpawnDetached({ResolveCase(commandLine)}); }
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// Puts the process under the user's regional and character-set settings.
+void InitLocale();
+
+/// The arguments after the program's own name, as the system splits them.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+/// Full path of the running program file, from the system, never from argv.
+std::string ToolPath();
+
+/// Asks the system to restart the computer; does not wait, ignores the outcome.
+void RequestRestart();
+
+/// Starts a program by its command line, detached and not awaited.
+void StartProgram(const std::string& commandLine);
+
+}  // namespace platform

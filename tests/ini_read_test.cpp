@@ -1,0 +1,152 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "IniFile.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const char* kScript =
+    "; a comment line\n"
+    "top=before any section\n"
+    "[OPER1]\n"
+    "TYP=COPY\n"
+    "  file  =  shop.exe  \n"
+    "Quoted=\"  padded  \"\n"
+    "Single='x'\n"
+    "Mixed=\"x'\n"
+    "Inner=a \"b\" c\n"
+    "Empty=\n"
+    "Dup=first\n"
+    "dup=second\n"
+    ";TYP=commented\n"
+    "NoEquals\n"
+    "Number=$10\n"
+    "Text=TRUE\n"
+    "[oper2]\r\n"
+    "typ=INI\r\n"
+    "Crlf=value\r\n"
+    "[ Spaced ]\n"
+    "k=v\n"
+    "[Header only]\n"
+    "\n"
+    "; only a comment\n"
+    "[Polish\xc3\xb3]\n"
+    "Key\xc3\xb3=\xc5\xbc\n";
+
+struct ReadCase {
+  const char* section;
+  const char* key;
+  const char* expected;  // "<default>" when the reading falls back
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.section << "/" << c.key; }
+
+class IniReadTest : public testing::TestWithParam<ReadCase> {
+ protected:
+  IniReadTest() { WriteFile(dir / "update.ini", kScript); }
+  TempDir dir;
+};
+
+TEST_P(IniReadTest, ReadString) {
+  TIniFile ini(dir / "update.ini");
+  EXPECT_EQ(ini.ReadString(GetParam().section, GetParam().key, "<default>"), GetParam().expected)
+      << GetParam().section << "/" << GetParam().key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, IniReadTest,
+    testing::Values(ReadCase{"OPER1", "TYP", "COPY"}, ReadCase{"oper1", "typ", "COPY"},
+                    ReadCase{"OPER1", "FILE", "shop.exe"},
+                    ReadCase{"OPER1", "Quoted", "  padded  "}, ReadCase{"OPER1", "Single", "x"},
+                    ReadCase{"OPER1", "Mixed", "\"x'"}, ReadCase{"OPER1", "Inner", "a \"b\" c"},
+                    ReadCase{"OPER1", "Empty", ""}, ReadCase{"OPER1", "DUP", "first"},
+                    ReadCase{"OPER1", "NoEquals", ""}, ReadCase{"OPER1", "Missing", "<default>"},
+                    ReadCase{"OPER1", "top", "<default>"}, ReadCase{"OPER2", "TYP", "INI"},
+                    ReadCase{"OPER2", "crlf", "value"}, ReadCase{"Spaced", "k", "v"},
+                    ReadCase{"OPER3", "TYP", "<default>"},
+                    ReadCase{"POLISH\xc3\x93", "KEY\xc3\x93", "\xc5\xbc"}));
+
+TEST(IniRead, SectionTest) {
+  TempDir dir;
+  WriteFile(dir / "update.ini", kScript);
+  TIniFile ini(dir / "update.ini");
+  EXPECT_TRUE(ini.SectionExists("OPER1"));
+  EXPECT_TRUE(ini.SectionExists("OPER2"));
+  EXPECT_FALSE(ini.SectionExists("Header only"));
+  EXPECT_FALSE(ini.SectionExists("OPER3"));
+  EXPECT_FALSE(ini.SectionExists("OPER01"));
+}
+
+TEST(IniRead, IntegerAndFlagReadings) {
+  TempDir dir;
+  WriteFile(dir / "update.ini", kScript);
+  TIniFile ini(dir / "update.ini");
+  EXPECT_EQ(ini.ReadInteger("OPER1", "Number", 7), 16);
+  EXPECT_EQ(ini.ReadInteger("OPER1", "Text", 7), 7);
+  EXPECT_EQ(ini.ReadInteger("OPER1", "Missing", -1), -1);
+  EXPECT_TRUE(ini.ReadBool("OPER1", "Number", false));
+  EXPECT_FALSE(ini.ReadBool("OPER1", "Text", false));
+  EXPECT_FALSE(ini.ReadBool("OPER1", "Missing", false));
+  EXPECT_TRUE(ini.ReadBool("OPER1", "Missing", true));
+}
+
+TEST(IniRead, MissingUnreadableAndDirectoryReadAsEmpty) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "adir");
+  for (const std::string& path : {dir / "missing.ini", dir / "adir", dir / "no/such/dir.ini"}) {
+    TIniFile ini(path);
+    EXPECT_FALSE(ini.SectionExists("OPER1")) << path;
+    EXPECT_EQ(ini.ReadString("OPER1", "TYP", "d"), "d") << path;
+  }
+}
+
+TEST(IniRead, LongValueIsCutAfter2047Characters) {
+  TempDir dir;
+  std::string value(3000, 'v');
+  value[2046] = 'E';
+  WriteFile(dir / "long.ini", "[S]\nK=" + value + "\n");
+  std::string read = TIniFile(dir / "long.ini").ReadString("S", "K", "");
+  EXPECT_EQ(read.size(), 2047u);
+  EXPECT_EQ(read.back(), 'E');
+}
+
+TEST(IniRead, PathIsResolvedWithoutRegardToCase) {
+  TempDir dir;
+  WriteFile(dir / "Sub/Update.ini", "[S]\nK=v\n");
+  std::string upper = dir.path();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(TIniFile(upper + "SUB/UPDATE.INI").ReadString("S", "K", ""), "v");
+}
+
+TEST(IniRead, EveryReadingSeesTheFileAsItIsNow) {
+  TempDir dir;
+  const std::string path = dir / "live.ini";
+  TIniFile ini(path);
+  WriteFile(path, "[S]\nK=one\n");
+  EXPECT_EQ(ini.ReadString("S", "K", ""), "one");
+  // Same size, same inode: only the modification time tells.
+  WriteFile(path, "[S]\nK=two\n");
+  timespec times[2] = {{0, UTIME_OMIT}, {1000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_EQ(ini.ReadString("S", "K", ""), "two");
+  std::filesystem::remove(path);
+  EXPECT_EQ(ini.ReadString("S", "K", "gone"), "gone");
+}
+
+TEST(IniRead, BinaryAndHugeFilesDoNotBreakTheReader) {
+  TempDir dir;
+  std::string binary;
+  for (int i = 0; i < 100000; ++i) binary += static_cast<char>((i * 7919) % 256);
+  WriteFile(dir / "binary.ini", binary + "\n[OPER1]\nTYP=REG\n");
+  EXPECT_EQ(TIniFile(dir / "binary.ini").ReadString("OPER1", "TYP", ""), "REG");
+  std::string line(1 << 20, 'x');
+  WriteFile(dir / "huge.ini", "[S]\nK=" + line + "\n" + line + "\n[T]\nK=t\n");
+  EXPECT_EQ(TIniFile(dir / "huge.ini").ReadString("T", "K", ""), "t");
+}
+
+}  // namespace

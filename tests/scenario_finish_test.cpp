@@ -1,0 +1,77 @@
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/Scenario.h"
+
+namespace {
+
+// A target application that only records that it was started.
+void WriteRecorderApp(const Scenario& s, const std::string& relative) {
+  s.Write(relative, "#!/bin/sh\necho started >> \"" + s.Path("started.log") + "\"\n");
+  chmod(s.Path(relative).c_str(), 0755);
+}
+
+bool AppStarted(const Scenario& s) {
+  for (int i = 0; i < 200 && !s.Exists("started.log"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return s.Exists("started.log");
+}
+
+TEST(ScenarioFinish, StartsTheApplicationFromTheToolsParentDirectory) {
+  Scenario s;
+  WriteRecorderApp(s, "app/shop");
+  // -w names another directory; the start still uses the tool's parent.
+  Scenario::Result r = s.Run({"-w", "{ROOT}elsewhere/shop", "-s", "-d"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(AppStarted(s));
+  EXPECT_FALSE(s.Exists("restart.log"));
+}
+
+TEST(ScenarioFinish, RestartTakesPrecedenceOverTheStart) {
+  Scenario s;
+  WriteRecorderApp(s, "app/shop");
+  s.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=INI\nRESTARTWINDOWS=1\n");
+  Scenario::Result r = s.Run({"-w", "{APP}shop", "-s", "-d"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(s.RestartRequested());
+  EXPECT_FALSE(s.Exists("started.log"));
+}
+
+TEST(ScenarioFinish, NothingStartedWithoutAnApplicationName) {
+  Scenario s;
+  WriteRecorderApp(s, "app/shop");
+  Scenario::Result r = s.Run({"-s", "-d"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_FALSE(AppStarted(s));
+  EXPECT_FALSE(s.Exists("restart.log"));
+}
+
+TEST(ScenarioFinish, LogOfThePreviousRunIsReplaced) {
+  Scenario s;
+  s.Write("app/update/log.dat", std::string(10000, 'x'));
+  Scenario::Result r = s.Run({"-s", "-x"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  std::string text = s.Read("app/update/log.dat");
+  EXPECT_EQ(text.find('x'), std::string::npos);
+  EXPECT_EQ(text.substr(0, 5), "S\r\nX\r");
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  EXPECT_NE(text.substr(text.size() - 4, 2), "\r\n");
+}
+
+TEST(ScenarioFinish, UnwritableLogIsReportedAndTheStartStillHappens) {
+  Scenario s;
+  WriteRecorderApp(s, "app/shop");
+  std::filesystem::create_directories(s.Path("app/update/log.dat"));
+  Scenario::Result r = s.Run({"-w", "{APP}shop", "-s", "-d"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.stderrText.find("log.dat"), std::string::npos) << r.stderrText;
+  EXPECT_TRUE(AppStarted(s));
+  EXPECT_TRUE(std::filesystem::is_directory(s.Path("app/update/log.dat")));
+}
+
+}  // namespace

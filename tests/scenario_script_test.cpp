@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "support/Scenario.h"
+
+namespace {
+
+const std::string kSep(65, '=');
+
+TEST(ScenarioScript, SilentRunLogsOpeningClosingAndOperations) {
+  Scenario s;
+  s.Write("app/update/UPDATE.INI",
+          "[OPER1]\nTYP=COPY\nFILE=NOTHING.DLL\n[OPER2]\nTYP=REG\n[OPER3]\nTYP=INI\n");
+  Scenario::Result r = s.Run({"-w", "{APP}shop", "-s"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  s.ExpectLogStartsWith({"W", "{APPUP}SHOP", "S", "FModeSilent: -1", "FconfigFile: {TOOL}UPDATE.INI",
+               "FFileDir: {TOOL}", "FWaitToClose: -1", "FCloseApplication: SHOP",
+               "FRunAppAfterFinish: 0", kSep, "Proc:WaitForClose-Enter:{TS}",
+               "Proc:WaitForClose-Leave:{TS}"});
+}
+
+TEST(ScenarioScript, NoArgumentsRunsTheDefaultScriptWithoutAWindow) {
+  Scenario s;
+  s.Write("app/update/update.ini", "[OPER1]\nTYP=REG\n");
+  Scenario::Result r = s.Run({});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("without a window"), std::string::npos) << r.stderrText;
+  s.ExpectLog({"FModeSilent: 0", "FconfigFile: {TOOL}UPDATE.INI", "FFileDir: {TOOL}",
+               "FWaitToClose: 0", "FCloseApplication: ", "FRunAppAfterFinish: 0", "FAppDir: {APP}",
+               kSep, "Proc:WaitForClose-Enter:{TS}", "Proc:WaitForClose-Leave:{TS}",
+               "PROC:ProcessOperationREG:"});
+}
+
+TEST(ScenarioScript, ScriptNamedOnTheCommandLineIsFoundWhateverItsCase) {
+  Scenario s;
+  s.Write("scripts/Other.ini", "[OPER1]\nTYP=REG\n");
+  Scenario::Result r = s.Run({"-f", "{ROOT}scripts/other.ini", "-s"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  std::vector<std::string> log = s.LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "PROC:ProcessOperationREG:");
+  EXPECT_EQ(log[4], s.Expand("FconfigFile: {ROOTUP}SCRIPTS/OTHER.INI"));
+}
+
+// Whatever the script holds, the run ends, with the operations it could read.
+TEST(ScenarioScript, BadScriptsNeverCrashOrHang) {
+  std::string binary;
+  for (int i = 0; i < 300000; ++i) binary += static_cast<char>((i * 131) % 256);
+  std::string manySections;
+  for (int i = 1; i <= 3000; ++i) manySections += "[OPER" + std::to_string(i) + "]\nTYP=NONE\n";
+  const std::pair<const char*, std::string> scripts[] = {
+      {"empty", ""},
+      {"binary", binary},
+      {"binaryThenSection", binary + "\n[OPER1]\nTYP=REG\n"},
+      {"hugeLine", "[OPER1]\nTYP=REG\nKEY=" + std::string(5 << 20, 'k') + "\n"},
+      {"manySkippedSections", manySections},
+      {"onlyBrackets", "[[[[]]]]\n]\n[\n=\n==\n"},
+  };
+  for (const auto& [name, script] : scripts) {
+    Scenario s;
+    s.Write("app/update/UPDATE.INI", script);
+    Scenario::Result r = s.Run({"-s", "-x"});
+    EXPECT_EQ(r.exitCode, 0) << name << ": " << r.stderrText;
+    EXPECT_FALSE(s.LogLines().empty()) << name;
+  }
+}
+
+TEST(ScenarioScript, MissingScriptRunsNoOperation) {
+  Scenario s;
+  Scenario::Result r = s.Run({"-s", "-x"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  std::vector<std::string> log = s.LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().rfind("Proc:WaitForClose-Leave:", 0), 0u) << log.back();
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+/// One end-to-end run of the built tool: a temporary tree with the target
+/// application's folder APP/ and, inside it, the tool folder APP/update/
+/// holding a copy of upd. Tests write files by paths relative to the root,
+/// run the copy, and compare log.dat with expected lines in which these
+/// placeholders stand for what differs between machines:
+///   {ROOT} {APP} {TOOL}   the folders as the tool sees them, ending in a delimiter
+///   {ROOTUP} {APPUP} {TOOLUP}   the same with a to z upper-cased
+///   {TS}   a timestamp text
+class Scenario {
+ public:
+  struct Result {
+    int exitCode = -1;
+    std::string stderrText;
+  };
+
+  Scenario();
+
+  /// The tool's own spelling of a path below the root ("app/shop").
+  std::string Path(const std::string& relative) const;
+  void Write(const std::string& relative, const std::string& content) const;
+  std::string Read(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+
+  /// Runs the tool with these arguments; {ROOT} and the like are expanded in
+  /// them. Extra environment entries are added to the test's own.
+  Result Run(const std::vector<std::string>& args,
+             const std::map<std::string, std::string>& env = {}) const;
+
+  /// log.dat as lines, each of which must end in CR LF.
+  std::vector<std::string> LogLines() const;
+  /// Whether the finish asked for a restart (recorded, never performed).
+  bool RestartRequested() const;
+
+  /// Placeholders replaced; {TS} is left for the comparison.
+  std::string Expand(const std::string& text) const;
+  /// Compares log.dat with the expected lines, line by line.
+  void ExpectLog(const std::vector<std::string>& expected) const;
+  /// The same for the first lines only.
+  void ExpectLogStartsWith(const std::vector<std::string>& expected) const;
+  const TempDir& root() const { return root_; }
+
+ private:
+  void CompareLog(const std::vector<std::string>& expected, bool whole) const;
+
+  TempDir root_;
+};
