@@ -18,6 +18,13 @@ class TIniFile {
   /// True when the integer reading (default 1 or 0) is not 0.
   bool ReadBool(const std::string& section, const std::string& ident, bool def) const;
 
+  /// Sets the key's value, creating the file when it is missing; empty texts
+  /// are written as empty texts, never as a deletion. Each text ends at its
+  /// first zero byte, as the profile functions take it. Raises
+  /// EIniFileException "Unable to write to <path>" when the write fails.
+  void WriteString(const std::string& section, const std::string& ident,
+                   const std::string& value) const;
+
   const std::string& FileName() const { return file_name_; }
 
  private:

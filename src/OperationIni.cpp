@@ -1,7 +1,27 @@
 #include "UpdateTools.h"
 
-// The write is not built yet: the operation logs its start and the restart rule.
-void TUpdateObj::ProcessOperationIni(const std::string& section, bool /*copyOk*/) {
+void TUpdateObj::ProcessOperationIni(const std::string& section, bool copyOk) {
   GlobalData->AddDebugInfo("PROC:ProcessOperationINI: " + section);
+  const std::string LFileName = FIniFile.ReadString(section, "FILE", "");
+  const std::string LSection = FIniFile.ReadString(section, "SECTION", "");
+  const std::string LParam = FIniFile.ReadString(section, "PARAM", "");
+  const std::string LValue = FIniFile.ReadString(section, "VALUE", "");
   CheckRestart(section);
+  GlobalData->AddDebugInfo("----:ProcessOperationINI: LFileName=" + LFileName);
+  GlobalData->AddDebugInfo("----:ProcessOperationINI: LSection=" + LSection);
+  GlobalData->AddDebugInfo("----:ProcessOperationINI: LParam=" + LParam);
+  GlobalData->AddDebugInfo("----:ProcessOperationINI: LValue=" + LValue);
+  if (LFileName.empty()) return;
+
+  // Joined as text: FILE is always below the application directory.
+  const std::string target = GlobalData->FAppDir + LFileName;
+  GlobalData->AddDebugInfo("----:INI:" + target);
+  // The version entry claims the update is complete; not after a failed copy.
+  if (LParam == "VersionUpdate" && !copyOk) {
+    GlobalData->AddDebugInfo("----:ProcessOperationINI: Unable set Version (\"copy\" failed)");
+    return;
+  }
+  const TIniFile writer(target);
+  writer.WriteString(LSection, LParam, LValue);
+  GlobalData->AddDebugInfo("----:ProcessOperationINI: Write Sucefull");
 }

@@ -51,7 +51,12 @@ bool SaveFileAtomically(const std::string& given, std::string_view bytes, std::s
   if (!fd.valid()) return fail(false);
 
   struct stat old;
-  mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
+  const bool replacing = ::stat(path.c_str(), &old) == 0;
+  mode_t mode = replacing ? (old.st_mode & 07777) : NewFileMode();
+  // The owner stays too where we may set it: run as root, the tool must not
+  // take the application's own files away from their user. Without that
+  // right the new file is simply ours.
+  if (replacing && ::fchown(fd.get(), old.st_uid, old.st_gid) != 0) errno = 0;
   if (::fchmod(fd.get(), mode) != 0 || !WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0)
     return fail(true);
   if (::close(fd.release()) != 0) return fail(true);

@@ -6,6 +6,7 @@
 #include "fd.h"
 #include "ini-engine.h"
 #include "platform/profile.h"
+#include "profile-cache.h"
 #include "resolve.h"
 
 namespace platform {
@@ -42,10 +43,20 @@ const IniDocument& EmptyDocument() {
   return empty;
 }
 
+std::unordered_map<std::string, CachedFile>& Cache() {
+  static std::unordered_map<std::string, CachedFile> cache;
+  return cache;
+}
+
+std::unordered_map<std::string, std::string>& ResolvedPaths() {
+  static std::unordered_map<std::string, std::string> resolved;
+  return resolved;
+}
+
 // A missing or unreadable file reads as an empty one.
 const IniDocument& Load(const std::string& given) {
-  static std::unordered_map<std::string, CachedFile> cache;
-  static std::unordered_map<std::string, std::string> resolved;
+  auto& cache = Cache();
+  auto& resolved = ResolvedPaths();
 
   struct stat st;
   std::string path = given;
@@ -75,6 +86,11 @@ const IniDocument& Load(const std::string& given) {
 }
 
 }  // namespace
+
+void ForgetLoadedProfiles() {
+  Cache().clear();
+  ResolvedPaths().clear();
+}
 
 std::string ReadProfileString(const std::string& path, const std::string& section,
                               const std::string& key, const std::string& def) {

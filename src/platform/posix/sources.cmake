@@ -2,10 +2,12 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/app-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ini-edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ini-engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profile-write-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resolve-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text-posix.cpp
