@@ -61,6 +61,7 @@ TEST_P(IniReadTest, ReadString) {
 INSTANTIATE_TEST_SUITE_P(
     Readings, IniReadTest,
     testing::Values(ReadCase{"OPER1", "TYP", "COPY"}, ReadCase{"oper1", "typ", "COPY"},
+                    ReadCase{" OPER1\t", "  TYP ", "COPY"},
                     ReadCase{"OPER1", "FILE", "shop.exe"},
                     ReadCase{"OPER1", "Quoted", "  padded  "}, ReadCase{"OPER1", "Single", "x"},
                     ReadCase{"OPER1", "Mixed", "\"x'"}, ReadCase{"OPER1", "Inner", "a \"b\" c"},

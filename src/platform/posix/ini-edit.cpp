@@ -1,10 +1,10 @@
 // Where the INI writer puts an entry. All placement rules are here, so that
 // they can be matched against another profile implementation in one place:
 //
-// - Section and key names lose the blanks around them, as the reader drops
-//   them from the file, and are found as the reader finds them: the first
-//   section of that name, regardless of letter case, and the first key of
-//   that name in it.
+// - Section and key names are written without the blanks around them, which
+//   reading ignores, and are found as reading finds them: the first section
+//   of that name, regardless of letter case, and the first key of that name
+//   in it.
 // - An existing key keeps its line: the text up to its '=' and the blanks
 //   after it stay, the rest of the line becomes the new value. A line without
 //   '=' gains one.

@@ -49,12 +49,12 @@ IniDocument IniDocument::Parse(std::string_view text) {
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {
-  auto it = section_index_.find(AnsiUpperCase(name));
+  auto it = section_index_.find(AnsiUpperCase(TrimBlanks(name)));
   return it == section_index_.end() ? nullptr : &sections_[it->second];
 }
 
 const IniDocument::Entry* IniDocument::FindEntry(const Section& section, std::string_view key) {
-  std::string wanted = AnsiUpperCase(key);
+  std::string wanted = AnsiUpperCase(TrimBlanks(key));
   for (const Entry& entry : section.entries)
     if (entry.upperKey == wanted) return &entry;
   return nullptr;

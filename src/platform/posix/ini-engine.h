@@ -8,8 +8,9 @@ namespace platform {
 
 /// A parsed INI file: sections and their keys in file order, with the line
 /// each came from, so that a writer can change one line and keep the rest.
-/// Names are compared by their upper-cased form; the first of two equal
-/// sections or keys is the one found.
+/// Names are compared by their upper-cased form, without the blanks around
+/// them, which the file cannot keep either; the first of two equal sections
+/// or keys is the one found.
 class IniDocument {
  public:
   struct Entry {

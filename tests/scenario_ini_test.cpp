@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/Scenario.h"
+
+namespace {
+
+const std::string kSep(65, '=');
+
+std::vector<std::string> OpeningLines() {
+  return {"W",
+          "{APPUP}SHOP",
+          "S",
+          "FModeSilent: -1",
+          "FconfigFile: {TOOL}UPDATE.INI",
+          "FFileDir: {TOOL}",
+          "FWaitToClose: -1",
+          "FCloseApplication: SHOP",
+          "FRunAppAfterFinish: 0",
+          kSep,
+          "Proc:WaitForClose-Enter:{TS}",
+          "Proc:WaitForClose-Leave:{TS}"};
+}
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The application directory comes upper-cased from -w; the INI files are
+// found in their own spelling all the same.
+TEST(ScenarioIni, WritesIntoTheApplicationsFiles) {
+  Scenario s;
+  s.Write("app/Shop.ini", "; shop\r\n[Main]\r\nVersion=1.0\r\n");
+  s.Write("app/update/UPDATE.INI",
+          "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=VersionUpdate\nVALUE=2.0\n");
+  Scenario::Result r = s.Run({"-w", "{APP}shop", "-s"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(s.Read("app/Shop.ini"), "; shop\r\n[Main]\r\nVersion=1.0\r\nVersionUpdate=2.0\r\n");
+  s.ExpectLog(Concat(
+      OpeningLines(),
+      {"PROC:ProcessOperationINI: OPER1", "****:CheckRestart: 0",
+       "----:ProcessOperationINI: LFileName=shop.ini", "----:ProcessOperationINI: LSection=Main",
+       "----:ProcessOperationINI: LParam=VersionUpdate", "----:ProcessOperationINI: LValue=2.0",
+       "----:INI:{APPUP}shop.ini", "----:ProcessOperationINI: Write Sucefull"}));
+}
+
+// A failed write ends the run: exit code 1, the failure on stderr, log.dat up
+// to the failure, and the finish (here a restart request) still happens.
+TEST(ScenarioIni, FailedWriteEndsTheRun) {
+  Scenario s;
+  s.Write("app/first.ini", "[Main]\nVersion=1.0\n");
+  std::filesystem::create_directories(s.Path("app/second.ini"));
+  s.Write("app/update/UPDATE.INI",
+          "[OPER1]\nTYP=INI\nFILE=first.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n"
+          "RESTARTWINDOWS=1\n"
+          "[OPER2]\nTYP=INI\nFILE=second.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n"
+          "[OPER3]\nTYP=INI\nFILE=third.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n");
+  Scenario::Result r = s.Run({"-w", "{APP}shop", "-s"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.stderrText.find(s.Expand("EIniFileException: Unable to write to {APPUP}second.ini")),
+            std::string::npos)
+      << r.stderrText;
+  EXPECT_EQ(s.Read("app/first.ini"), "[Main]\nVersion=2.0\n");
+  EXPECT_TRUE(std::filesystem::is_directory(s.Path("app/second.ini")));
+  EXPECT_FALSE(s.Exists("app/third.ini"));
+  s.ExpectLog(
+      Concat(OpeningLines(),
+             {"PROC:ProcessOperationINI: OPER1", "****:CheckRestart: -1",
+              "----:ProcessOperationINI: LFileName=first.ini",
+              "----:ProcessOperationINI: LSection=Main", "----:ProcessOperationINI: LParam=Version",
+              "----:ProcessOperationINI: LValue=2.0", "----:INI:{APPUP}first.ini",
+              "----:ProcessOperationINI: Write Sucefull", "PROC:ProcessOperationINI: OPER2",
+              "****:CheckRestart: -1", "----:ProcessOperationINI: LFileName=second.ini",
+              "----:ProcessOperationINI: LSection=Main", "----:ProcessOperationINI: LParam=Version",
+              "----:ProcessOperationINI: LValue=2.0", "----:INI:{APPUP}second.ini"}));
+  EXPECT_TRUE(s.RestartRequested());
+}
+
+// Script values that the file cannot hold as one entry stop the run and
+// leave the file as it was; bytes it can hold go in as they are.
+TEST(ScenarioIni, OddScriptValuesNeverDamageTheFile) {
+  std::string bytes;
+  for (int b = 1; b < 256; ++b)
+    if (b != '\r' && b != '\n') bytes += static_cast<char>(b);
+  const std::string original = "[Main]\nVersion=1.0\n";
+  struct Case {
+    const char* name;
+    std::string section, param, value;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"binaryValue", "Main", "Bytes", bytes.substr(0, 200), 0},
+      {"hugeValue", "Main", "Big", std::string(100000, 'h'), 0},
+      {"bracketInSection", "Ma]in", "Version", "2.0", 1},
+      {"equalsInKey", "Main", "Ver=sion", "2.0", 1},
+      {"loneCarriageReturn", "Main", "Version", "2\r0", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.Write("app/shop.ini", original);
+    s.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=" + c.section +
+                                         "\nPARAM=" + c.param + "\nVALUE=" + c.value + "\n");
+    Scenario::Result r = s.Run({"-s", "-x"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.stderrText;
+    const std::string text = s.Read("app/shop.ini");
+    if (c.exitCode != 0) {
+      EXPECT_EQ(text, original);
+    } else {
+      const std::string stored = c.value.substr(0, 2047);  // what the script reading gives
+      EXPECT_EQ(text, original + c.param + "=" + stored + "\n");
+    }
+  }
+}
+
+}  // namespace
