@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -8,5 +9,17 @@ namespace platform {
 /// the previous content stays until the new one is on disk. False, with the
 /// system's reason in *error, when it cannot be written.
 bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
+
+/// Moves a file (not a directory), across file systems too; never replaces; false: source stays.
+bool MoveFileNoReplace(const std::string& from, const std::string& to);
+
+/// Deletes one file, never a directory; false leaves it in place.
+bool RemoveFile(const std::string& path);
+
+/// Local last-write time as FAT date<<16 | time; -1: missing, no file, or outside 1980..2107.
+int32_t FileAge(const std::string& path);
+
+/// Makes every missing directory, parents first; false on a failure; EInOutError for "".
+bool ForceDirectories(const std::string& directory);
 
 }  // namespace platform

@@ -16,4 +16,9 @@ size_t LastPathDelimiter(std::string_view path);
 /// Windows; '-' alone on POSIX, where '/' begins every absolute path.
 bool IsSwitchPrefix(char c);
 
+/// True when a directory part names its place without help from another
+/// directory: a leading '/' on POSIX; a drive letter, a leading backslash or
+/// a network path on Windows.
+bool IsAbsoluteDirectory(std::string_view directory);
+
 }  // namespace platform

@@ -70,7 +70,15 @@ std::string Scenario::Expand(const std::string& text) const {
 
 Scenario::Result Scenario::Run(const std::vector<std::string>& args,
                                const std::map<std::string, std::string>& env) const {
-  std::vector<std::string> argv{Path("app/update/upd")};
+  return RunThrough({}, args, env);
+}
+
+Scenario::Result Scenario::RunThrough(const std::vector<std::string>& wrapper,
+                                      const std::vector<std::string>& args,
+                                      const std::map<std::string, std::string>& env) const {
+  std::vector<std::string> argv;
+  for (const std::string& w : wrapper) argv.push_back(Expand(w));
+  argv.push_back(Path("app/update/upd"));
   for (const std::string& a : args) argv.push_back(Expand(a));
 
   std::map<std::string, std::string> environment;
@@ -97,7 +105,7 @@ Scenario::Result Scenario::Run(const std::vector<std::string>& args,
     int in = open("/dev/null", O_RDONLY);
     dup2(in, 0);
     dup2(err, 2);
-    execve(cArgs[0], cArgs.data(), cEnv.data());
+    execvpe(cArgs[0], cArgs.data(), cEnv.data());  // a wrapper is found on PATH
     _exit(127);
   }
   Result result;

@@ -32,6 +32,10 @@ class Scenario {
   /// them. Extra environment entries are added to the test's own.
   Result Run(const std::vector<std::string>& args,
              const std::map<std::string, std::string>& env = {}) const;
+  /// The same, with the tool started through a wrapper command (its words
+  /// come first, then the tool's path and the arguments).
+  Result RunThrough(const std::vector<std::string>& wrapper, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env = {}) const;
 
   /// log.dat as lines, each of which must end in CR LF.
   std::vector<std::string> LogLines() const;

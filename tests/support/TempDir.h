@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 /// A fresh directory of lower-case name under the system's temporary folder,
@@ -23,3 +24,6 @@ void WriteFile(const std::string& path, const std::string& content);
 /// The whole file, or empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool PathExists(const std::string& path);
+/// Sets a file's last-write time (seconds since 1970, UTC); false when the
+/// file system cannot hold that moment.
+bool SetModified(const std::string& path, int64_t seconds);

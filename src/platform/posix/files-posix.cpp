@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fd.h"
+#include "io.h"
 #include "platform/files.h"
 #include "resolve.h"
 
@@ -13,28 +14,10 @@ namespace platform {
 
 namespace {
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 mode_t NewFileMode() {
   mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -62,9 +45,13 @@ bool SaveFileAtomically(const std::string& given, std::string_view bytes, std::s
   if (::close(fd.release()) != 0) return fail(true);
   if (::rename(temp.c_str(), path.c_str()) != 0) return fail(true);
 
-  UniqueFd dir(::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.valid()) ::fsync(dir.get());
+  SyncDirectory(DirectoryOf(path));
   return true;
+}
+
+// unlink never removes a directory (EISDIR), which is what is wanted here.
+bool RemoveFile(const std::string& path) {
+  return ::unlink(ResolveCase(path).c_str()) == 0;
 }
 
 }  // namespace platform

@@ -9,4 +9,8 @@ size_t LastPathDelimiter(std::string_view path) { return path.rfind('/'); }
 
 bool IsSwitchPrefix(char c) { return c == '-'; }
 
+bool IsAbsoluteDirectory(std::string_view directory) {
+  return !directory.empty() && directory.front() == '/';
+}
+
 }  // namespace platform

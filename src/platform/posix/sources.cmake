@@ -1,9 +1,13 @@
 set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/app-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dirs-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fileage-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ini-edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ini-engine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/io-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/move-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-posix.cpp

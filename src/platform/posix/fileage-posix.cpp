@@ -1,0 +1,25 @@
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "platform/files.h"
+#include "resolve.h"
+
+namespace platform {
+
+int32_t FileAge(const std::string& path) {
+  struct stat st;
+  if (::stat(ResolveCase(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  std::tm tm{};
+  const std::time_t seconds = st.st_mtim.tv_sec;
+  if (!localtime_r(&seconds, &tm)) return -1;
+  const int year = tm.tm_year + 1900;
+  if (year < 1980 || year > 2107) return -1;  // what seven bits of years hold
+  const uint32_t date =
+      static_cast<uint32_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  const uint32_t time =
+      static_cast<uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  return static_cast<int32_t>(date << 16 | time);
+}
+
+}  // namespace platform

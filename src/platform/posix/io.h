@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Small helpers shared by the file facilities of this platform.
+namespace platform {
+
+/// Writes all bytes, retrying after interruptions; false on a write error.
+bool WriteAll(int fd, std::string_view bytes);
+
+/// The directory that holds path: "." for a bare name, "/" for a file in the root.
+std::string DirectoryOf(const std::string& path);
+
+/// Flushes a directory's entries to disk, so a rename in it survives a crash.
+void SyncDirectory(const std::string& directory);
+
+}  // namespace platform

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include "support/CopyRun.h"
+#include "support/ZoneGuard.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(CopyOperation, ReplacementLogsEveryStepAndLeavesOnlyTheNewFile) {
+  CopyRun c;
+  WriteFile(c.Tool("shop"), "NEW");
+  WriteFile(c.App("shop"), "OLD");
+  // The new file is the older one: ages are logged, never compared.
+  ASSERT_TRUE(SetModified(c.Tool("shop"), 315532800));  // 1980-01-01 00:00:00
+  ASSERT_TRUE(SetModified(c.App("shop"), 1710498031));  // 2024-03-15 10:20:31
+  ZoneGuard zone("UTC0");
+  EXPECT_TRUE(c.Copy("TYP=COPY\nFILE=shop\n"));
+  EXPECT_EQ(c.log,
+            c.ExpandAll({"PROC:ProcessOperationCopy: OPER1", "****:CheckRestart: 0",
+                         "LShutDownApp=", "LFileName=shop", "checking fileDate",
+                         "FileNew:{SRC}shop", "FileOld:{APP}shop",
+                         "File:{SRC}shop  FileAge:2162688", "File:{APP}shop  FileAge:1483690639",
+                         "RenameFile", "LOldFile:{APP}shop", "LNewFile:{SRC}shop", "Operacja OK"}));
+  EXPECT_EQ(ReadFile(c.App("shop")), "NEW");
+  EXPECT_FALSE(PathExists(c.Tool("shop")));
+  EXPECT_FALSE(PathExists(c.App("_shop")));
+}
+
+TEST(CopyOperation, FirstInstallationNeedsNoOldFile) {
+  CopyRun c;
+  WriteFile(c.Tool("plugin.so"), "NEW");
+  EXPECT_TRUE(c.Copy("FILE=plugin.so\n"));
+  EXPECT_EQ(c.Tail(5),
+            c.ExpandAll({"File:{APP}plugin.so  FileAge:-1", "RenameFile", "LOldFile:{APP}plugin.so",
+                         "LNewFile:{SRC}plugin.so", "Operacja OK"}));
+  EXPECT_EQ(ReadFile(c.App("plugin.so")), "NEW");
+  EXPECT_FALSE(PathExists(c.Tool("plugin.so")));
+}
+
+TEST(CopyOperation, MissingNewFileChangesNothing) {
+  CopyRun c;
+  WriteFile(c.App("shop"), "OLD");
+  EXPECT_TRUE(c.Copy("FILE=shop\n"));
+  ASSERT_EQ(c.log.size(), 10u);
+  EXPECT_EQ(c.log[7], c.Expand("File:{SRC}shop  FileAge:-1"));
+  EXPECT_EQ(c.log.back(), c.Expand("Source not found:{SRC}shop"));
+  EXPECT_EQ(ReadFile(c.App("shop")), "OLD");
+}
+
+TEST(CopyOperation, LeftoverBackupMakesTheReplacementFailAndBothStay) {
+  CopyRun c;
+  WriteFile(c.Tool("shop"), "NEW");
+  WriteFile(c.App("shop"), "OLD");
+  WriteFile(c.App("_shop"), "LEFTOVER");
+  EXPECT_TRUE(c.Copy("FILE=shop\n"));
+  EXPECT_EQ(c.Tail(4), c.ExpandAll({"RenameFile", "LOldFile:{APP}shop", "LNewFile:{SRC}shop",
+                                    "Error restore File"}));
+  EXPECT_EQ(ReadFile(c.App("shop")), "OLD");
+  EXPECT_EQ(ReadFile(c.App("_shop")), "LEFTOVER");
+  EXPECT_EQ(ReadFile(c.Tool("shop")), "NEW");
+}
+
+TEST(CopyOperation, FileThatIsTheNewFileItselfEndsWhereItWas) {
+  CopyRun c;
+  WriteFile(c.Tool("shop"), "NEW");
+  const auto before = c.Tree();
+  EXPECT_TRUE(c.Copy("FILE=Update/shop\n"));
+  EXPECT_EQ(c.Tail(4), c.ExpandAll({"RenameFile", "LOldFile:{APP}Update/shop", "LNewFile:{SRC}shop",
+                                    "Error restore File"}));
+  EXPECT_EQ(c.Tree(), before);
+}
+
+TEST(CopyOperation, MissingTargetFolderIsCreatedWithItsParents) {
+  CopyRun c;
+  WriteFile(c.Tool("x.so"), "NEW");
+  EXPECT_TRUE(c.Copy("FILE=lib/plugins/x.so\n"));
+  EXPECT_EQ(c.log.back(), c.Expand("Operacja OK"));
+  EXPECT_EQ(ReadFile(c.App("lib/plugins/x.so")), "NEW");
+}
+
+TEST(CopyOperation, EmptyTargetFolderFailsBeforeAnythingMoves) {
+  CopyRun c;
+  WriteFile(c.Tool("shop"), "NEW");
+  GlobalData->FAppDir = "";  // a tool in the root folder has no application folder
+  const auto before = c.Tree();
+  EXPECT_TRUE(c.Copy("FILE=shop\n"));
+  EXPECT_EQ(c.Tail(4), c.ExpandAll({"RenameFile", "LOldFile:shop", "LNewFile:{SRC}shop",
+                                    "Error restore File"}));
+  EXPECT_EQ(c.Tree(), before);
+}
+
+// The target folder, seen through the FileOld line. No new file lies beside
+// the tool, so every case stops before anything on disk is touched.
+struct TargetCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* file;
+  const char* fileOld;
+};
+
+class TargetFolderTest : public testing::TestWithParam<TargetCase> {};
+
+TEST_P(TargetFolderTest, FileOldLine) {
+  const TargetCase& t = GetParam();
+  CopyRun c(t.args);
+  c.Copy(std::string("FILE=") + t.file + "\n");
+  ASSERT_EQ(c.log.size(), 10u);
+  EXPECT_EQ(c.log[6], c.Expand(std::string("FileOld:") + t.fileOld));
+  EXPECT_EQ(c.log.back().find(c.Expand("Source not found:")), 0u);
+}
+
+const std::vector<std::string> kDefault = {"-s", "-x"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TargetFolderTest,
+    testing::Values(
+        TargetCase{"NoFolder", kDefault, "x.so", "{APP}x.so"},
+        TargetCase{"Relative", kDefault, "sub/x.so", "{APP}sub/x.so"},
+        TargetCase{"OneCharacterRelative", kDefault, "a/x.so", "{APP}a/x.so"},
+        TargetCase{"TwoCharacterRelative", kDefault, "ab/x.so", "{APP}ab/x.so"},
+        TargetCase{"Parent", kDefault, "../x.so", "{APP}../x.so"},
+        TargetCase{"Absolute", kDefault, "/opt/shop/x.so", "/opt/shop/x.so"},
+        TargetCase{"Root", kDefault, "/x.so", "/x.so"},
+        TargetCase{"NetworkStyle", kDefault, "//server/share/x.so", "//server/share/x.so"},
+        // Backslashes and colons are ordinary characters of a name here.
+        TargetCase{"WindowsNetworkPathIsAName", kDefault, "\\\\SERVER\\SHARE\\X.DLL",
+                   "{APP}\\\\SERVER\\SHARE\\X.DLL"},
+        TargetCase{"WindowsDrivePathIsAName", kDefault, "C:\\PROG\\X.DLL", "{APP}C:\\PROG\\X.DLL"},
+        TargetCase{"NetworkApplicationFolderOnce",
+                   {"-w", "//server/share/app/shop", "-s"},
+                   "x.so",
+                   "//SERVER/SHARE/APP/x.so"},
+        TargetCase{"NetworkApplicationFolderWithRelative",
+                   {"-w", "//server/share/app/shop", "-s"},
+                   "b/x.so",
+                   "//SERVER/SHARE/APP/b/x.so"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The result by name: only the two special applications report a failure.
+enum class Situation { Replaced, NewFileMissing, MoveFails };
+
+struct ResultCase {
+  const char* name;
+  const char* file;
+  Situation situation;
+  bool result;
+};
+
+class CopyResultTest : public testing::TestWithParam<ResultCase> {};
+
+TEST_P(CopyResultTest, ResultByName) {
+  const ResultCase& r = GetParam();
+  CopyRun c;
+  const std::string file = r.file;
+  const std::string folder = file.substr(0, file.rfind('/') + 1);
+  const std::string name = file.substr(folder.size());
+  WriteFile(c.App(file), "OLD");
+  if (r.situation != Situation::NewFileMissing) WriteFile(c.Tool(name), "NEW");
+  if (r.situation == Situation::MoveFails) WriteFile(c.App(folder + "_" + name), "LEFTOVER");
+  EXPECT_EQ(c.Copy("FILE=" + file + "\n"), r.result);
+  EXPECT_EQ(ReadFile(c.App(file)), r.situation == Situation::Replaced ? "NEW" : "OLD");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CopyResultTest,
+    testing::Values(
+        ResultCase{"SpecialReplaced", "tormexa.exe", Situation::Replaced, true},
+        ResultCase{"OtherSpecialReplaced", "BRISKULA.EXE", Situation::Replaced, true},
+        ResultCase{"SpecialMissing", "Tormexa.Exe", Situation::NewFileMissing, false},
+        ResultCase{"OtherSpecialMissing", "briskula.exe", Situation::NewFileMissing, false},
+        ResultCase{"SpecialMoveFails", "TORMEXA.EXE", Situation::MoveFails, false},
+        ResultCase{"OtherSpecialMoveFails", "bRISKULA.eXE", Situation::MoveFails, false},
+        ResultCase{"SpecialInAFolder", "bin/tormexa.exe", Situation::NewFileMissing, false},
+        ResultCase{"OrdinaryMissing", "shop.exe", Situation::NewFileMissing, true},
+        ResultCase{"OrdinaryMoveFails", "shop.exe", Situation::MoveFails, true},
+        ResultCase{"SimilarNameIsOrdinary", "tormexa.exe.bak", Situation::NewFileMissing, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CopyOperation, SameSectionTwiceFindsNoSourceTheSecondTime) {
+  CopyRun c;
+  WriteFile(c.Tool("Tormexa.exe"), "NEW");
+  EXPECT_TRUE(c.Copy("FILE=tormexa.exe\n"));
+  EXPECT_FALSE(c.Copy("FILE=tormexa.exe\n"));
+  EXPECT_EQ(c.log.back(), c.Expand("Source not found:{SRC}tormexa.exe"));
+  EXPECT_EQ(ReadFile(c.App("tormexa.exe")), "NEW");
+}
+
+// Bad FILE values: the operation logs its way through, nothing on disk is
+// lost or moved, and the result stays true for these ordinary names.
+struct BadCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // relative to the temp root
+  std::string keys;
+  Lines tail;
+};
+
+class BadFileTest : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadFileTest, NothingIsLost) {
+  const BadCase& b = GetParam();
+  CopyRun c;
+  for (const auto& [path, content] : b.files) WriteFile(c.run.dir / path, content);
+  const auto before = c.Tree();
+  EXPECT_TRUE(c.Copy(b.keys));
+  EXPECT_EQ(c.Tail(b.tail.size()), c.ExpandAll(b.tail));
+  EXPECT_EQ(c.Tree(), before);
+}
+
+const std::string kLong(300, 'n');
+const std::string kLongest(255, 'n');  // the longest name: its backup name is one too long
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, BadFileTest,
+    testing::Values(
+        BadCase{"FileKeyMissing",
+                {},
+                "TYP=COPY\n",
+                {"LFileName=", "checking fileDate", "FileNew:{SRC}", "FileOld:{APP}",
+                 "File:{SRC}  FileAge:-1", "File:{APP}  FileAge:-1", "Source not found:{SRC}"}},
+        BadCase{"FileEmpty",
+                {},
+                "FILE=\n",
+                {"LFileName=", "checking fileDate", "FileNew:{SRC}", "FileOld:{APP}",
+                 "File:{SRC}  FileAge:-1", "File:{APP}  FileAge:-1", "Source not found:{SRC}"}},
+        BadCase{"FolderBesideTheTool",
+                {{"Shop/Update/data/inner", "x"}},
+                "FILE=data\n",
+                {"File:{SRC}data  FileAge:-1", "File:{APP}data  FileAge:-1",
+                 "Source not found:{SRC}data"}},
+        BadCase{
+            "EndsInADelimiter",
+            {{"Shop/Update/data", "NEW"}},
+            "FILE=data/\n",
+            {"LFileName=", "checking fileDate", "FileNew:{SRC}", "FileOld:{APP}data/",
+             "File:{SRC}  FileAge:-1", "File:{APP}data/  FileAge:-1", "Source not found:{SRC}"}},
+        BadCase{"FolderInTheApplication",
+                {{"Shop/Update/data", "NEW"}, {"Shop/data/inner", "x"}},
+                "FILE=data\n",
+                {"File:{APP}data  FileAge:-1", "RenameFile", "LOldFile:{APP}data",
+                 "LNewFile:{SRC}data", "Error restore File"}},
+        BadCase{"NameTooLong", {}, "FILE=" + kLong + "\n", {"Source not found:{SRC}" + kLong}},
+        BadCase{"BackupNameTooLong",
+                {{"Shop/Update/" + kLongest, "NEW"}, {"Shop/" + kLongest, "OLD"}},
+                "FILE=" + kLongest + "\n",
+                {"RenameFile", "LOldFile:{APP}" + kLongest, "LNewFile:{SRC}" + kLongest,
+                 "Error restore File"}},
+        BadCase{"FolderNameTooLong",
+                {{"Shop/Update/shop", "NEW"}},
+                "FILE=" + kLong + "/shop\n",
+                {"RenameFile", "LOldFile:{APP}" + kLong + "/shop", "LNewFile:{SRC}shop",
+                 "Error restore File"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "support/Scenario.h"
+
+namespace {
+
+const std::string kSep(65, '=');
+const std::string kDetail = "----:ProcessOperationCopy: ";
+
+// Runs the tool in a private mount namespace after the shell commands of
+// setup, and the commands of afterwards once it has ended; made is false
+// when the namespace or the mounts could not be made.
+struct WrappedRun {
+  bool made;
+  Scenario::Result result;
+};
+WrappedRun RunInNamespace(const Scenario& s, const std::string& setup,
+                          const std::string& afterwards) {
+  const std::string script =
+      setup + " && touch '{ROOT}ns-ready' && { \"$@\"; rc=$?; " + afterwards + " exit $rc; }";
+  Scenario::Result r = s.RunThrough({"unshare", "-m", "sh", "-c", script, "sh"}, {"-s", "-x"});
+  return {s.Exists("ns-ready"), r};
+}
+
+TEST(ScenarioCopy, ReplacementAfterClosingTheApplicationLogsEveryLine) {
+  Scenario s;
+  s.Write("app/shop", "OLD");
+  s.Write("app/update/shop", "NEW");
+  ASSERT_TRUE(SetModified(s.Path("app/shop"), 315532800));          // 1980-01-01 00:00:00
+  ASSERT_TRUE(SetModified(s.Path("app/update/shop"), 1710498031));  // 2024-03-15 10:20:31
+  s.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=COPY\nFILE=shop\nSHUTDOWN=1\n");
+  Scenario::Result r = s.Run({"-w", "{APP}shop", "-s"}, {{"TZ", "UTC0"}});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  s.ExpectLog({"W",
+               "{APPUP}SHOP",
+               "S",
+               "FModeSilent: -1",
+               "FconfigFile: {TOOL}UPDATE.INI",
+               "FFileDir: {TOOL}",
+               "FWaitToClose: -1",
+               "FCloseApplication: SHOP",
+               "FRunAppAfterFinish: 0",
+               kSep,
+               "Proc:WaitForClose-Enter:{TS}",
+               "Proc:WaitForClose-Leave:{TS}",
+               "PROC:ProcessOperationCopy: OPER1",
+               "****:CheckRestart: 0",
+               kDetail + "LShutDownApp=1",
+               kDetail + "LFileName=shop",
+               kDetail + "ShuttingDownApp-start:{TS}",
+               "Proc:WaitForClose-Enter:{TS}",
+               "Proc:WaitForClose-Leave:{TS}",
+               kDetail + "ShuttingDownApp-end:{TS}",
+               kDetail + "checking fileDate",
+               kDetail + "FileNew:{TOOLUP}shop",
+               kDetail + "FileOld:{APPUP}shop",
+               kDetail + "File:{TOOLUP}shop  FileAge:1483690639",
+               kDetail + "File:{APPUP}shop  FileAge:2162688",
+               kDetail + "RenameFile",
+               kDetail + "LOldFile:{APPUP}shop",
+               kDetail + "LNewFile:{TOOLUP}shop",
+               kDetail + "Operacja OK"});
+  EXPECT_EQ(s.Read("app/shop"), "NEW");
+  EXPECT_FALSE(s.Exists("app/update/shop"));
+  EXPECT_FALSE(s.Exists("app/_shop"));
+}
+
+TEST(ScenarioCopy, FailedMoveIntoPlaceRestoresTheOldFile) {
+  Scenario s;
+  s.Write("app/shop", "OLD");
+  s.Write("app/update/shop", "NEW");
+  s.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=COPY\nFILE=shop\n");
+  // A mount point cannot be renamed, so the new file cannot move.
+  WrappedRun run = RunInNamespace(s, "mount --bind '{TOOL}shop' '{TOOL}shop'", "");
+  if (!run.made) GTEST_SKIP() << "no private mount namespace here: " << run.result.stderrText;
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.stderrText;
+  std::vector<std::string> log = s.LogLines();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+            (std::vector<std::string>{
+                kDetail + "RenameFile", s.Expand(kDetail + "LOldFile:{APP}shop"),
+                s.Expand(kDetail + "LNewFile:{TOOLUP}shop"), kDetail + "Error restore File"}));
+  EXPECT_EQ(s.Read("app/shop"), "OLD");
+  EXPECT_EQ(s.Read("app/update/shop"), "NEW");
+  EXPECT_FALSE(s.Exists("app/_shop"));
+}
+
+TEST(ScenarioCopy, NewFileOnAnotherFileSystemIsCopiedIntoPlace) {
+  Scenario s;
+  s.Write("app/shop", "OLD");
+  s.Write("app/update/shop", std::string(200000, 'n'));
+  chmod(s.Path("app/update/shop").c_str(), 0751);
+  s.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=COPY\nFILE=shop\n");
+  // The tool folder becomes a tmpfs holding the same files; what it holds
+  // after the run is kept in after/, and log.dat is put back where the
+  // harness reads it.
+  const std::string setup =
+      "mkdir '{ROOT}stage' '{ROOT}after' && cp -a '{TOOL}.' '{ROOT}stage/' && "
+      "mount -t tmpfs -o size=64m tmpfs '{TOOL}' && cp -a '{ROOT}stage/.' '{TOOL}'";
+  WrappedRun run = RunInNamespace(
+      s, setup,
+      "cp -a '{TOOL}.' '{ROOT}after/' && umount '{TOOL}' && cp '{ROOT}after/log.dat' '{TOOL}';");
+  if (!run.made)
+    GTEST_SKIP() << "no private mount namespace with a tmpfs here: " << run.result.stderrText;
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.stderrText;
+  std::vector<std::string> log = s.LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "----:ProcessOperationCopy: Operacja OK");
+  EXPECT_EQ(s.Read("app/shop"), std::string(200000, 'n'));
+  EXPECT_EQ(std::filesystem::status(s.Path("app/shop")).permissions(),
+            static_cast<std::filesystem::perms>(0751));
+  EXPECT_FALSE(s.Exists("after/shop"));
+  std::vector<std::string> appFiles;
+  for (const auto& entry : std::filesystem::directory_iterator(s.Path("app")))
+    appFiles.push_back(entry.path().filename());
+  std::sort(appFiles.begin(), appFiles.end());
+  EXPECT_EQ(appFiles, (std::vector<std::string>{"shop", "update"}));
+}
+
+}  // namespace
