@@ -17,6 +17,11 @@ TEST(ForceDirectories, CreatesEveryMissingParent) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b/d"));
 }
 
+TEST(ForceDirectories, RootIsPresent) {
+  EXPECT_TRUE(platform::ForceDirectories("/"));
+  EXPECT_TRUE(platform::ForceDirectories("//"));
+}
+
 TEST(ForceDirectories, ExistingFoldersAreFoundWithoutRegardToCase) {
   TempDir dir;
   std::filesystem::create_directory(dir / "Mixed");

@@ -28,9 +28,9 @@ bool ForceDirectories(const std::string& given) {
   if (given.empty()) throw EInOutError("Cannot create a directory: the path is empty");
   std::string dir = given;
   if (dir.back() == '/') dir.pop_back();
-  // Under three characters counts as present: where drives exist that is a
-  // drive root ("C:"); here it is the root and one-letter top folders.
-  if (dir.size() < 3 || IsDirectory(ResolveCase(dir)) || DirectoryPart(dir) == dir) return true;
+  // The root is always present; where drives exist the same goes for a drive
+  // root ("C:"), but here a short name such as "/a" is an ordinary folder.
+  if (dir.empty() || IsDirectory(ResolveCase(dir)) || DirectoryPart(dir) == dir) return true;
   if (!ForceDirectories(DirectoryPart(dir))) return false;
   // The parents exist now, so only the last component may be kept as given.
   const std::string path = ResolveCase(dir);
