@@ -1,6 +1,37 @@
+#include "Registry.h"
 #include "UpdateTools.h"
 
-// The write is not built yet: the operation logs its start only.
-void TUpdateObj::ProcessOperationReg(const std::string& /*section*/) {
+// Writes one value below a root key. Only the start is logged; whatever
+// goes wrong in the registry access is swallowed, so that a REG section
+// never stops the update.
+void TUpdateObj::ProcessOperationReg(const std::string& section) {
   GlobalData->AddDebugInfo("PROC:ProcessOperationREG:");
+  const int32_t root =
+      FIniFile.ReadInteger(section, "ROOT", static_cast<int32_t>(kHKeyCurrentUser));
+  const std::string key = FIniFile.ReadString(section, "KEY", "");
+  const int32_t oper = FIniFile.ReadInteger(section, "OPER", -1);
+  const std::string fieldName = FIniFile.ReadString(section, "FIELDNAME", "");
+  if (key.empty() || oper < 1) return;
+
+  TRegistry registry;  // released on every path out, closing a key left open
+  registry.SetRootKey(static_cast<uint32_t>(root));
+  try {
+    registry.OpenKey(key, true);  // a failed open makes the write below raise
+    switch (oper) {
+      case 1:
+        registry.WriteString(fieldName, FIniFile.ReadString(section, "VALUE", ""));
+        break;
+      case 2:
+        registry.WriteInteger(fieldName, FIniFile.ReadInteger(section, "VALUE", 0));
+        break;
+      case 3:
+        registry.WriteFloat(fieldName, FIniFile.ReadInteger(section, "VALUE", 0));
+        break;
+      default:
+        break;  // the key is opened or created, and no value written
+    }
+    registry.CloseKey();
+  } catch (...) {
+    // Swallowed without a line, as every failure of this operation.
+  }
 }

@@ -88,6 +88,7 @@ Scenario::Result Scenario::RunThrough(const std::vector<std::string>& wrapper,
     if (eq != std::string::npos) environment[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
   environment["UPD_RESTART_COMMAND"] = "echo restart >> '" + Path("restart.log") + "'";
+  environment["UPD_REGISTRY_DIR"] = Path("registry");
   for (const auto& [key, value] : env) environment[key] = Expand(value);
 
   std::vector<std::string> envStrings;

@@ -29,7 +29,9 @@ class Scenario {
   bool Exists(const std::string& relative) const;
 
   /// Runs the tool with these arguments; {ROOT} and the like are expanded in
-  /// them. Extra environment entries are added to the test's own.
+  /// them. Extra environment entries are added to the test's own. The
+  /// registry store lies in registry/ below the root unless env names
+  /// another UPD_REGISTRY_DIR.
   Result Run(const std::vector<std::string>& args,
              const std::map<std::string, std::string>& env = {}) const;
   /// The same, with the tool started through a wrapper command (its words

@@ -12,6 +12,9 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/process-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-write-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reg-document.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reg-store.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/registry-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resolve-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text-posix.cpp

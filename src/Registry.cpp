@@ -1,0 +1,51 @@
+#include "Registry.h"
+
+#include <bit>
+
+#include "Errors.h"
+
+namespace {
+
+std::string LittleEndian(uint64_t bits, int size) {
+  std::string bytes;
+  for (int i = 0; i < size; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+}  // namespace
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+  std::string rest = key.starts_with('\\') ? key.substr(1) : key;
+  // The root itself is only opened, never created.
+  if (rest.empty()) canCreate = false;
+  platform::RegistryKey opened;
+  std::string error;
+  if (!opened.Open(root_key_, rest, canCreate, &error)) return false;
+  current_key_ = std::move(opened);
+  return true;
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
+  PutData(name, platform::RegistryType::kString, std::string_view(value.c_str(), value.size() + 1));
+}
+
+void TRegistry::WriteInteger(const std::string& name, int32_t value) {
+  PutData(name, platform::RegistryType::kDword,
+          LittleEndian(static_cast<uint32_t>(value), sizeof(uint32_t)));
+}
+
+void TRegistry::WriteFloat(const std::string& name, double value) {
+  PutData(name, platform::RegistryType::kBinary,
+          LittleEndian(std::bit_cast<uint64_t>(value), sizeof(double)));
+}
+
+void TRegistry::CloseKey() {
+  current_key_.Close();
+}
+
+void TRegistry::PutData(const std::string& name, platform::RegistryType type,
+                        std::string_view data) {
+  std::string error;
+  if (!current_key_.SetValue(name, type, data, &error))
+    throw ERegistryException("Failed to set data for '" + name + "'");
+}

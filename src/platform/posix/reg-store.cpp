@@ -1,0 +1,194 @@
+#include "reg-store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "fd.h"
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+struct RootKey {
+  uint32_t handle;
+  const char* name;
+};
+
+constexpr RootKey kRootKeys[] = {
+    {0x80000000u, "HKEY_CLASSES_ROOT"},   {0x80000001u, "HKEY_CURRENT_USER"},
+    {0x80000002u, "HKEY_LOCAL_MACHINE"},  {0x80000003u, "HKEY_USERS"},
+    {0x80000005u, "HKEY_CURRENT_CONFIG"},
+};
+
+// A store file larger than this is no file the tool wrote; it is refused
+// rather than read into memory.
+constexpr size_t kMaxStoreSize = 64u << 20;
+
+// Replacing a file wakes every writer that waits for its lock; each retries
+// on the new file, so many rounds mean the file keeps vanishing under us.
+constexpr int kMaxLockRounds = 1000;
+
+bool Fail(std::string* error, const std::string& what) {
+  *error = what + ": " + std::strerror(errno);
+  return false;
+}
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string HomeDirectory() {
+  std::string home = Variable("HOME");
+  if (!home.empty()) return home;
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found &&
+      found->pw_dir)
+    return found->pw_dir;
+  return "";
+}
+
+std::string Join(std::string dir, const std::string& name) {
+  if (!dir.ends_with('/')) dir += '/';
+  return dir + name;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+bool MakeDirectories(const std::string& dir, std::string* error) {
+  for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+    std::string prefix = dir.substr(0, slash);
+    if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
+      return Fail(error, "cannot create " + prefix);
+    if (slash == std::string::npos) break;
+  }
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return Fail(error, "cannot use " + dir);
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return Fail(error, "cannot use " + dir);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, const std::string& path, std::string* text, std::string* error) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(error, "cannot read " + path);
+    }
+    if (n == 0) return true;
+    text->append(buffer, static_cast<size_t>(n));
+    if (text->size() > kMaxStoreSize) {
+      *error = path + " is too large to be a registry store";
+      return false;
+    }
+  }
+}
+
+std::optional<RegDocument> ParseFile(int fd, const std::string& path, const std::string& rootName,
+                                     std::string* error) {
+  std::string text;
+  if (!ReadAll(fd, path, &text, error)) return std::nullopt;
+  std::string reason;
+  std::optional<RegDocument> doc = RegDocument::Parse(text, rootName, &reason);
+  if (!doc) *error = path + " cannot be read, " + reason;
+  return doc;
+}
+
+}  // namespace
+
+std::optional<std::string> RootKeyName(uint32_t root) {
+  for (const RootKey& key : kRootKeys)
+    if (key.handle == root) return key.name;
+  return std::nullopt;
+}
+
+std::string RegistryFilePath(uint32_t root, std::string* error) {
+  std::optional<std::string> name = RootKeyName(root);
+  if (!name) {
+    *error = "no predefined root key has the handle value " + std::to_string(root);
+    return "";
+  }
+  const std::string file = *name + ".reg";
+  std::string dir = Variable("UPD_REGISTRY_DIR");
+  if (!dir.empty()) return Join(dir, file);
+  if (*name != "HKEY_CURRENT_USER") return Join("/var/lib/upd/registry", file);
+
+  // A relative XDG_DATA_HOME is to be ignored.
+  dir = Variable("XDG_DATA_HOME");
+  if (dir.empty() || dir.front() != '/') {
+    std::string home = HomeDirectory();
+    if (home.empty()) {
+      *error = "neither XDG_DATA_HOME nor a home directory is known";
+      return "";
+    }
+    dir = Join(home, ".local/share");
+  }
+  return Join(Join(dir, "upd/registry"), file);
+}
+
+std::optional<RegDocument> ReadRegistryFile(uint32_t root, std::string* error) {
+  std::string path = RegistryFilePath(root, error);
+  if (path.empty()) return std::nullopt;
+  // Files are only ever replaced whole, so a reader needs no lock.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    if (errno == ENOENT) return RegDocument(*RootKeyName(root));
+    Fail(error, "cannot open " + path);
+    return std::nullopt;
+  }
+  return ParseFile(fd.get(), path, *RootKeyName(root), error);
+}
+
+bool UpdateRegistryFile(uint32_t root, const std::function<bool(RegDocument&)>& change,
+                        std::string* error) {
+  std::string path = RegistryFilePath(root, error);
+  if (path.empty() || !MakeDirectories(DirectoryOf(path), error)) return false;
+
+  // The lock lies on the file itself. A writer that waited for it while the
+  // file was replaced holds the lock of a file that is gone, so it checks
+  // that the path still names the file it locked, and else starts over.
+  UniqueFd fd;
+  for (int round = 0;; ++round) {
+    if (round == kMaxLockRounds) {
+      *error = path + " kept changing while waiting for its lock";
+      return false;
+    }
+    fd.reset(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (!fd.valid()) return Fail(error, "cannot open " + path);
+    while (::flock(fd.get(), LOCK_EX) != 0)
+      if (errno != EINTR) return Fail(error, "cannot lock " + path);
+    struct stat locked, current;
+    if (::fstat(fd.get(), &locked) != 0) return Fail(error, "cannot examine " + path);
+    if (::stat(path.c_str(), &current) == 0 && current.st_dev == locked.st_dev &&
+        current.st_ino == locked.st_ino)
+      break;
+  }
+
+  std::optional<RegDocument> doc = ParseFile(fd.get(), path, *RootKeyName(root), error);
+  if (!doc) return false;
+  if (!change(*doc)) return true;
+  std::string reason;
+  if (!SaveFileAtomically(path, doc->Render(), &reason)) {
+    *error = "cannot write " + path + ": " + reason;
+    return false;
+  }
+  return true;  // the lock goes with fd, after the new file is in place
+}
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "reg-document.h"
+
+namespace platform {
+
+/// The name of a predefined root key by its handle value
+/// ("HKEY_CURRENT_USER" for 0x80000001), or nothing for any other value.
+std::optional<std::string> RootKeyName(uint32_t root);
+
+/// Where the store file of a root key lies: in $UPD_REGISTRY_DIR when that
+/// is set; else HKEY_CURRENT_USER in $XDG_DATA_HOME/upd/registry (by default
+/// ~/.local/share/upd/registry) and every other root in
+/// /var/lib/upd/registry, which takes the rights that writing there takes
+/// on Windows. Empty, with the reason in *error, when there is no such place.
+std::string RegistryFilePath(uint32_t root, std::string* error);
+
+/// The root key's store as it is now (an empty one when its file is
+/// missing), or nothing when the file cannot be read or parsed.
+std::optional<RegDocument> ReadRegistryFile(uint32_t root, std::string* error);
+
+/// One read-modify-write of a root key's file under an exclusive lock:
+/// change edits the parsed store and says whether it changed anything; only
+/// then is the file replaced, through a synced temporary file. A file that
+/// cannot be parsed is left as it is and the update fails.
+bool UpdateRegistryFile(uint32_t root, const std::function<bool(RegDocument&)>& change,
+                        std::string* error);
+
+}  // namespace platform
