@@ -16,7 +16,8 @@ class Exception : public std::runtime_error {
 
 class EIniFileException : public Exception {
  public:
-  explicit EIniFileException(const std::string& message) : Exception("EIniFileException", message) {}
+  explicit EIniFileException(const std::string& message)
+      : Exception("EIniFileException", message) {}
 };
 
 class ERegistryException : public Exception {

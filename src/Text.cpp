@@ -9,7 +9,9 @@ std::string UpperAZ(std::string_view text) {
   return result;
 }
 
-std::string BoolText(bool value) { return value ? "-1" : "0"; }
+std::string BoolText(bool value) {
+  return value ? "-1" : "0";
+}
 
 std::string TrimControl(std::string_view text) {
   auto isControl = [](char c) { return static_cast<unsigned char>(c) <= 32; };

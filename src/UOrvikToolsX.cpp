@@ -16,9 +16,8 @@ bool KillProcess(const std::string& name) {
   for (const platform::ProcessEntry& entry : *snapshot) {
     // Terminating ourselves would lose the run and its log.
     if (entry.id == self) continue;
-    bool matches = byFullPath
-                       ? platform::AnsiUpperCase(GetPathFromPID(entry.id, false)) == wanted
-                       : entry.exeFile == name;
+    bool matches = byFullPath ? platform::AnsiUpperCase(GetPathFromPID(entry.id, false)) == wanted
+                              : entry.exeFile == name;
     if (matches) result = KillProcessByPID(entry.id);
   }
   return result;
@@ -31,4 +30,6 @@ std::string GetPathFromPID(uint32_t processId, bool raiseOnError) {
   return {};
 }
 
-bool KillProcessByPID(uint32_t processId) { return platform::TerminateProcessById(processId); }
+bool KillProcessByPID(uint32_t processId) {
+  return platform::TerminateProcessById(processId);
+}

@@ -124,7 +124,9 @@ void TGlobalData::SaveLog() {
   }
 }
 
-bool LogSavedAtFinish() { return logSavedAtFinish; }
+bool LogSavedAtFinish() {
+  return logSavedAtFinish;
+}
 
 void TGlobalData::AddDebugInfo(const std::string& line) {
   FDebugInfo.push_back(line);

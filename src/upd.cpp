@@ -10,7 +10,9 @@
 
 namespace {
 
-void ReportFailure(const std::exception& e) { std::cerr << DescribeFailure(e) << "\n"; }
+void ReportFailure(const std::exception& e) {
+  std::cerr << DescribeFailure(e) << "\n";
+}
 
 // Returns the exit code of the run; a failure that escapes ends it with 1.
 int RunProgram() {
@@ -31,8 +33,8 @@ int RunProgram() {
 
 int main(int argc, char** argv) {
   platform::InitLocale();
-  auto globalData = std::make_unique<TGlobalData>(platform::ProgramArguments(argc, argv),
-                                                  platform::ToolPath());
+  auto globalData =
+      std::make_unique<TGlobalData>(platform::ProgramArguments(argc, argv), platform::ToolPath());
   GlobalData = globalData.get();
   const int exitCode = RunProgram();
   globalData.reset();  // the finish: log.dat, then restart or program start

@@ -1,9 +1,8 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "IniFile.h"
 #include "support/TempDir.h"
@@ -44,7 +43,9 @@ struct ReadCase {
   const char* expected;  // "<default>" when the reading falls back
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.section << "/" << c.key; }
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << c.section << "/" << c.key;
+}
 
 class IniReadTest : public testing::TestWithParam<ReadCase> {
  protected:
@@ -61,8 +62,7 @@ TEST_P(IniReadTest, ReadString) {
 INSTANTIATE_TEST_SUITE_P(
     Readings, IniReadTest,
     testing::Values(ReadCase{"OPER1", "TYP", "COPY"}, ReadCase{"oper1", "typ", "COPY"},
-                    ReadCase{" OPER1\t", "  TYP ", "COPY"},
-                    ReadCase{"OPER1", "FILE", "shop.exe"},
+                    ReadCase{" OPER1\t", "  TYP ", "COPY"}, ReadCase{"OPER1", "FILE", "shop.exe"},
                     ReadCase{"OPER1", "Quoted", "  padded  "}, ReadCase{"OPER1", "Single", "x"},
                     ReadCase{"OPER1", "Mixed", "\"x'"}, ReadCase{"OPER1", "Inner", "a \"b\" c"},
                     ReadCase{"OPER1", "Empty", ""}, ReadCase{"OPER1", "DUP", "first"},

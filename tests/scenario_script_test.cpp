@@ -12,10 +12,10 @@ TEST(ScenarioScript, SilentRunLogsOpeningClosingAndOperations) {
           "[OPER1]\nTYP=COPY\nFILE=NOTHING.DLL\n[OPER2]\nTYP=REG\n[OPER3]\nTYP=INI\n");
   Scenario::Result r = s.Run({"-w", "{APP}shop", "-s"});
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  s.ExpectLogStartsWith({"W", "{APPUP}SHOP", "S", "FModeSilent: -1", "FconfigFile: {TOOL}UPDATE.INI",
-               "FFileDir: {TOOL}", "FWaitToClose: -1", "FCloseApplication: SHOP",
-               "FRunAppAfterFinish: 0", kSep, "Proc:WaitForClose-Enter:{TS}",
-               "Proc:WaitForClose-Leave:{TS}"});
+  s.ExpectLogStartsWith({"W", "{APPUP}SHOP", "S", "FModeSilent: -1",
+                         "FconfigFile: {TOOL}UPDATE.INI", "FFileDir: {TOOL}", "FWaitToClose: -1",
+                         "FCloseApplication: SHOP", "FRunAppAfterFinish: 0", kSep,
+                         "Proc:WaitForClose-Enter:{TS}", "Proc:WaitForClose-Leave:{TS}"});
 }
 
 TEST(ScenarioScript, NoArgumentsRunsTheDefaultScriptWithoutAWindow) {

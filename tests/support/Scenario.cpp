@@ -1,6 +1,7 @@
 #include "support/Scenario.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <filesystem>
 #include <regex>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "Text.h"
 
@@ -48,15 +47,21 @@ Scenario::Scenario() {
   std::filesystem::copy_file(UPD_BINARY, root_ / "app/update/upd");
 }
 
-std::string Scenario::Path(const std::string& relative) const { return root_ / relative; }
+std::string Scenario::Path(const std::string& relative) const {
+  return root_ / relative;
+}
 
 void Scenario::Write(const std::string& relative, const std::string& content) const {
   WriteFile(Path(relative), content);
 }
 
-std::string Scenario::Read(const std::string& relative) const { return ReadFile(Path(relative)); }
+std::string Scenario::Read(const std::string& relative) const {
+  return ReadFile(Path(relative));
+}
 
-bool Scenario::Exists(const std::string& relative) const { return PathExists(Path(relative)); }
+bool Scenario::Exists(const std::string& relative) const {
+  return PathExists(Path(relative));
+}
 
 std::string Scenario::Expand(const std::string& text) const {
   const std::string rootDir = root_.path(), app = rootDir + "app/", tool = app + "update/";
@@ -164,7 +169,7 @@ void Scenario::CompareLog(const std::vector<std::string>& expected, bool whole) 
   for (size_t i = 0; i < n; ++i) {
     std::string want = i < expected.size() ? Expand(expected[i]) : "<no line>";
     std::string got = i < actual.size() ? actual[i] : "<no line>";
-    EXPECT_TRUE(LineMatches(want, got)) << "log.dat line " << i + 1 << "\n  expected: " << want
-                                        << "\n  actual:   " << got;
+    EXPECT_TRUE(LineMatches(want, got))
+        << "log.dat line " << i + 1 << "\n  expected: " << want << "\n  actual:   " << got;
   }
 }

@@ -32,7 +32,8 @@ IniDocument IniDocument::Parse(std::string_view text) {
 
     if (line.front() == '[') {
       size_t close = line.find(']');
-      std::string name(TrimBlanks(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)));
+      std::string name(
+          TrimBlanks(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)));
       doc.sections_.push_back({name, lineNo, {}});
       current = &doc.sections_.back();
       doc.section_index_.try_emplace(AnsiUpperCase(name), doc.sections_.size() - 1);
@@ -41,7 +42,8 @@ IniDocument IniDocument::Parse(std::string_view text) {
     if (!current) continue;  // keys before the first section belong to none
     size_t eq = line.find('=');
     std::string key(TrimBlanks(line.substr(0, eq)));
-    std::string value(eq == std::string_view::npos ? std::string_view() : TrimBlanks(line.substr(eq + 1)));
+    std::string value(eq == std::string_view::npos ? std::string_view()
+                                                   : TrimBlanks(line.substr(eq + 1)));
     std::string upper = AnsiUpperCase(key);
     current->entries.push_back({std::move(key), std::move(upper), std::move(value), lineNo});
   }

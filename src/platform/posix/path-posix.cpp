@@ -2,12 +2,18 @@
 
 namespace platform {
 
-char PathDelimiter() { return '/'; }
+char PathDelimiter() {
+  return '/';
+}
 
 // No drives here: a colon is an ordinary character.
-size_t LastPathDelimiter(std::string_view path) { return path.rfind('/'); }
+size_t LastPathDelimiter(std::string_view path) {
+  return path.rfind('/');
+}
 
-bool IsSwitchPrefix(char c) { return c == '-'; }
+bool IsSwitchPrefix(char c) {
+  return c == '-';
+}
 
 bool IsAbsoluteDirectory(std::string_view directory) {
   return !directory.empty() && directory.front() == '/';

@@ -22,7 +22,9 @@ bool ReadLink(const std::string& link, std::string* target) {
   return true;
 }
 
-std::string ExeLink(uint32_t id) { return "/proc/" + std::to_string(id) + "/exe"; }
+std::string ExeLink(uint32_t id) {
+  return "/proc/" + std::to_string(id) + "/exe";
+}
 
 struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
@@ -69,6 +71,8 @@ bool TerminateProcessById(uint32_t id) {
   return ::kill(static_cast<pid_t>(id), SIGKILL) == 0;
 }
 
-uint32_t CurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
+uint32_t CurrentProcessId() {
+  return static_cast<uint32_t>(::getpid());
+}
 
 }  // namespace platform

@@ -1,11 +1,10 @@
-#include "resolve.h"
-
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <memory>
 
 #include "platform/text.h"
+#include "resolve.h"
 
 namespace platform {
 

@@ -38,7 +38,9 @@ void SpawnDetached(const std::vector<std::string>& args) {
 
 }  // namespace
 
-void InitLocale() { std::setlocale(LC_ALL, ""); }
+void InitLocale() {
+  std::setlocale(LC_ALL, "");
+}
 
 // argv is already split. An empty argument gives no argument, as an empty
 // quoted word does on a raw command line.
@@ -65,6 +67,8 @@ void RequestRestart() {
     SpawnDetached({"/bin/systemctl", "reboot"});
 }
 
-void StartProgram(const std::string& commandLine) { SpawnDetached({ResolveCase(commandLine)}); }
+void StartProgram(const std::string& commandLine) {
+  SpawnDetached({ResolveCase(commandLine)});
+}
 
 }  // namespace platform
