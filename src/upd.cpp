@@ -26,6 +26,9 @@ int RunProgram() {
   } catch (const std::exception& e) {
     ReportFailure(e);
     return 1;
+  } catch (...) {
+    std::cerr << "Exception: unknown failure\n";
+    return 1;
   }
 }
 
