@@ -1,5 +1,8 @@
 #pragma once
+#include <dirent.h>
 #include <unistd.h>
+
+#include <memory>
 
 namespace platform {
 
@@ -25,5 +28,12 @@ class UniqueFd {
  private:
   int fd_;
 };
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+
+/// Owns one open directory stream.
+using UniqueDir = std::unique_ptr<DIR, DirCloser>;
 
 }  // namespace platform

@@ -5,6 +5,10 @@
 // Small helpers shared by the file facilities of this platform.
 namespace platform {
 
+/// Appends everything left to read, retrying after interruptions; false on a
+/// read error, or (errno EFBIG) once more than limit bytes were read.
+bool ReadAll(int fd, std::string* text, size_t limit = static_cast<size_t>(-1));
+
 /// Writes all bytes, retrying after interruptions; false on a write error.
 bool WriteAll(int fd, std::string_view bytes);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fd.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -26,10 +27,6 @@ std::string ExeLink(uint32_t id) {
   return "/proc/" + std::to_string(id) + "/exe";
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
-
 bool ParsePid(const char* name, uint32_t* id) {
   if (*name == '\0') return false;
   uint64_t value = 0;
@@ -45,7 +42,7 @@ bool ParsePid(const char* name, uint32_t* id) {
 }  // namespace
 
 std::optional<std::vector<ProcessEntry>> TakeProcessSnapshot() {
-  std::unique_ptr<DIR, DirCloser> proc(::opendir("/proc"));
+  UniqueDir proc(::opendir("/proc"));
   if (!proc) return std::nullopt;
   std::vector<ProcessEntry> entries;
   while (dirent* entry = ::readdir(proc.get())) {

@@ -5,6 +5,7 @@
 
 #include "fd.h"
 #include "ini-engine.h"
+#include "io.h"
 #include "platform/profile.h"
 #include "profile-cache.h"
 #include "resolve.h"
@@ -26,16 +27,6 @@ struct CachedFile {
 bool SameFile(const CachedFile& c, const struct stat& st) {
   return c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size &&
          c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec;
-}
-
-bool ReadWhole(int fd, std::string* text) {
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) return false;
-    if (n == 0) return true;
-    text->append(buffer, static_cast<size_t>(n));
-  }
 }
 
 const IniDocument& EmptyDocument() {
@@ -76,7 +67,7 @@ const IniDocument& Load(const std::string& given) {
 
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   std::string text;
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !ReadWhole(fd.get(), &text)) {
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !ReadAll(fd.get(), &text)) {
     cache.erase(given);
     return EmptyDocument();
   }

@@ -8,6 +8,7 @@
 
 #include "fd.h"
 #include "ini-edit.h"
+#include "io.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "profile-cache.h"
@@ -34,15 +35,7 @@ bool ReadCurrent(const std::string& path, std::string* text) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) return errno == ENOENT;
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    text->append(buffer, static_cast<size_t>(n));
-  }
+  return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && ReadAll(fd.get(), text);
 }
 
 }  // namespace

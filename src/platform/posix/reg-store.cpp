@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "fd.h"
+#include "io.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -62,11 +63,6 @@ std::string Join(std::string dir, const std::string& name) {
   return dir + name;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 bool MakeDirectories(const std::string& dir, std::string* error) {
   for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
     std::string prefix = dir.substr(0, slash);
@@ -83,27 +79,17 @@ bool MakeDirectories(const std::string& dir, std::string* error) {
   return true;
 }
 
-bool ReadAll(int fd, const std::string& path, std::string* text, std::string* error) {
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(error, "cannot read " + path);
-    }
-    if (n == 0) return true;
-    text->append(buffer, static_cast<size_t>(n));
-    if (text->size() > kMaxStoreSize) {
-      *error = path + " is too large to be a registry store";
-      return false;
-    }
-  }
+bool ReadStore(int fd, const std::string& path, std::string* text, std::string* error) {
+  if (ReadAll(fd, text, kMaxStoreSize)) return true;
+  if (errno != EFBIG) return Fail(error, "cannot read " + path);
+  *error = path + " is too large to be a registry store";
+  return false;
 }
 
 std::optional<RegDocument> ParseFile(int fd, const std::string& path, const std::string& rootName,
                                      std::string* error) {
   std::string text;
-  if (!ReadAll(fd, path, &text, error)) return std::nullopt;
+  if (!ReadStore(fd, path, &text, error)) return std::nullopt;
   std::string reason;
   std::optional<RegDocument> doc = RegDocument::Parse(text, rootName, &reason);
   if (!doc) *error = path + " cannot be read, " + reason;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "fd.h"
 #include "platform/text.h"
 #include "resolve.h"
 
@@ -15,13 +16,9 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
-
 // The first entry of dir, in byte order, equal to name under the letter rule.
 std::string FindCaseVariant(const std::string& dir, const std::string& name) {
-  std::unique_ptr<DIR, DirCloser> handle(opendir(dir.empty() ? "." : dir.c_str()));
+  UniqueDir handle(opendir(dir.empty() ? "." : dir.c_str()));
   if (!handle) return {};
   std::string wanted = AnsiUpperCase(name);
   std::string best;
