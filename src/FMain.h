@@ -1,20 +1,13 @@
 #pragma once
 #include <string>
-#include <vector>
 
-struct TLabel {
-  std::string Caption;
-};
-
-struct TListBox {
-  std::vector<std::string> Items;
-};
+#include "platform/forms.h"
 
 /// The main window: a status label, the run-log list and the button
 /// "Koniec". It owns the operation loop, which runs once per window.
-class TFrmMain {
+class TFrmMain : public platform::TForm {
  public:
-  TFrmMain() { lbInfo.Caption = "lbInfo"; }
+  TFrmMain();
 
   /// Runs the update script at path once; every later call returns at once.
   /// A failure of an operation ends the loop and passes on to the caller.
@@ -23,8 +16,12 @@ class TFrmMain {
   void AddToListBox(const std::string& line);
   /// Starts the run on the window's first activation.
   void FormActivate();
+  void FormCreate() {}
+  /// Closing the main window ends the tool once the run has returned.
+  void btExitClick() { Close(); }
 
-  TLabel lbInfo;
-  TListBox ListBox1;
+  platform::TLabel lbInfo;
+  platform::TButton btExit;
+  platform::TListBox ListBox1;
   bool FExecuted = false;
 };

@@ -6,12 +6,24 @@
 #include "Errors.h"
 #include "FMain.h"
 #include "UpdateTools.h"
+#include "platform/forms.h"
 #include "platform/system.h"
 
 namespace {
 
-void ReportFailure(const std::exception& e) {
-  std::cerr << DescribeFailure(e) << "\n";
+using platform::Application;
+
+// Window mode. The target application is closed by now, so a missing
+// display must not stop the update: it then runs as in silent mode.
+void RunWithWindow(TFrmMain& FrmMain) {
+  std::string reason;
+  if (Application::OpenDisplay(&reason)) {
+    Application::Run(FrmMain);
+    return;
+  }
+  std::cerr << "upd: no display is available (" << reason
+            << "); running the update without a window\n";
+  FrmMain.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
 }
 
 // Returns the exit code of the run; a failure that escapes ends it with 1.
@@ -19,15 +31,16 @@ int RunProgram() {
   try {
     GlobalData->WaitForClose();
     TFrmMain FrmMain;
-    if (!GlobalData->FModeSilent)
-      std::cerr << "upd: no window can be shown here; running without a window\n";
-    FrmMain.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
+    if (GlobalData->FModeSilent)
+      FrmMain.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
+    else
+      RunWithWindow(FrmMain);
     return 0;
   } catch (const std::exception& e) {
-    ReportFailure(e);
+    Application::ShowError(Application::Title(), DescribeFailure(e));
     return 1;
   } catch (...) {
-    std::cerr << "Exception: unknown failure\n";
+    Application::ShowError(Application::Title(), "Exception: unknown failure");
     return 1;
   }
 }

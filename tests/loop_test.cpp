@@ -33,7 +33,7 @@ TEST_F(LoopTest, DispatchesByTypeInNumberOrder) {
             (Lines{"PROC:ProcessOperationCopy: OPER1", "****:CheckRestart: 0",
                    "PROC:ProcessOperationINI: OPER2", "****:CheckRestart: 0",
                    "PROC:ProcessOperationREG:"}));
-  EXPECT_EQ(form.lbInfo.Caption, "Akualizacja zakończona.");
+  EXPECT_EQ(form.lbInfo.Caption(), "Akualizacja zakończona.");
 }
 
 TEST_F(LoopTest, StopsAtTheFirstGap) {
@@ -53,32 +53,32 @@ TEST_F(LoopTest, TypeIsMatchedExactlyAfterBlanksAndQuotesAreGone) {
   EXPECT_EQ(Run("[OPER1]\nTYP=copy\n[OPER2]\nTYP=\n[OPER3]\nX=1\n[OPER4]\nTYP=  REG  \n"
                 "[OPER5]\nTYP=\"REG\"\n[OPER6]\nTYP=REGS\n"),
             (Lines{"PROC:ProcessOperationREG:", "PROC:ProcessOperationREG:"}));
-  EXPECT_EQ(form.lbInfo.Caption, "Akualizacja zakończona.");
+  EXPECT_EQ(form.lbInfo.Caption(), "Akualizacja zakończona.");
 }
 
 TEST_F(LoopTest, MissingScriptRunsNothing) {
   run.Start({"-f", run.dir / "nothing.ini"});
   form.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
   EXPECT_EQ(OperationLines(), Lines{});
-  EXPECT_EQ(form.lbInfo.Caption, "Akualizacja zakończona.");
+  EXPECT_EQ(form.lbInfo.Caption(), "Akualizacja zakończona.");
 }
 
 TEST_F(LoopTest, ListMirrorsTheRunLog) {
   Run("[OPER1]\nTYP=COPY\n[OPER2]\nTYP=REG\n");
-  EXPECT_EQ(form.ListBox1.Items, GlobalData->FDebugInfo);
+  EXPECT_EQ(form.ListBox1.Items(), GlobalData->FDebugInfo);
   EXPECT_TRUE(form.FExecuted);
 }
 
 TEST_F(LoopTest, SecondCallChangesNothing) {
   Run("[OPER1]\nTYP=REG\n");
   const Lines log = GlobalData->FDebugInfo;
-  form.lbInfo.Caption = "marker";
-  form.ListBox1.Items.push_back("extra");
+  form.lbInfo.SetCaption("marker");
+  form.ListBox1.Add("extra");
   form.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
   form.FormActivate();
   EXPECT_EQ(GlobalData->FDebugInfo, log);
-  EXPECT_EQ(form.lbInfo.Caption, "marker");
-  EXPECT_EQ(form.ListBox1.Items.back(), "extra");
+  EXPECT_EQ(form.lbInfo.Caption(), "marker");
+  EXPECT_EQ(form.ListBox1.Items().back(), "extra");
 }
 
 struct RestartCase {

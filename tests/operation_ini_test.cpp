@@ -144,7 +144,7 @@ TEST_F(OperationIniTest, FailedWriteStopsTheLoop) {
       "[OPER3]\nTYP=INI\nFILE=third.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n");
   TFrmMain form;
   EXPECT_THROW(form.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile), EIniFileException);
-  EXPECT_EQ(form.lbInfo.Caption, "Operacja: OPER2-INI");
+  EXPECT_EQ(form.lbInfo.Caption(), "Operacja: OPER2-INI");
   EXPECT_TRUE(form.FExecuted);
   EXPECT_EQ(ReadFile(App("first.ini")), "[Main]\nVersion=2.0\n");
   EXPECT_FALSE(PathExists(App("third.ini")));

@@ -1,9 +1,9 @@
 set(UPD_PLATFORM_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/app-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dirs-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fileage-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ini-edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ini-engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io-posix.cpp

@@ -1,8 +1,0 @@
-#pragma once
-
-namespace platform {
-
-/// Lets the window handle every event that is waiting, then returns.
-void ProcessMessages();
-
-}  // namespace platform
