@@ -1,0 +1,150 @@
+// Crash points: the real tool is killed with SIGKILL on entering each
+// file-system call of one operation in turn, and after every kill the files
+// are looked at. Nothing may be lost or half written: the replaced file is
+// under its name or the backup name, the new one under its own name or the
+// replaced file's, and every file that is rewritten holds its old or its new
+// content, whole. The calls come from a trace of a complete run; the points
+// are the calls between the first open of the script and the first touch of
+// log.dat, so the start-up and the finish are not counted (the finish has a
+// case of its own).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <regex>
+
+#include "support/Scenario.h"
+#include "support/Strace.h"
+
+namespace {
+
+const std::string kOldLog = "previous run\r\n";
+const std::string kOldStore =
+    "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Shop]\r\n\"Version\"=\"1.0\"\r\n";
+
+// A file that moves: its content must stay findable under one of its names.
+struct MovingFile {
+  std::string content;
+  std::vector<std::string> names;
+};
+
+struct CrashCase {
+  const char* name;
+  std::string script;
+  std::map<std::string, std::string> before;  // files laid out, by path below the root
+  std::vector<MovingFile> moving;
+  std::vector<std::string> rewritten;  // hold the content of before or of a complete run
+  std::string from = "UPDATE.INI", to = "log.dat";
+};
+
+void PrintTo(const CrashCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// log.dat carries timestamps and the run's folder, so runs are compared
+// with the folder named alike and the digits masked.
+std::string Masked(const Scenario& s, const std::string& text) {
+  static const std::regex digits("[0-9]");
+  std::string named = text;
+  const std::string root = s.Path("");
+  for (size_t at; (at = named.find(root)) != std::string::npos;)
+    named.replace(at, root.size(), "/");
+  return std::regex_replace(named, digits, "#");
+}
+
+// What a kill left behind, described; empty when nothing is lost.
+std::string Damage(const Scenario& s, const CrashCase& c, const Scenario& complete) {
+  std::string damage;
+  for (const MovingFile& file : c.moving) {
+    bool found = false;
+    for (const std::string& name : file.names) found = found || s.Read(name) == file.content;
+    if (!found) damage += "'" + file.content + "' is under none of its names; ";
+  }
+  for (const std::string& path : c.rewritten) {
+    const std::string now = s.Read(path), old = c.before.at(path), done = complete.Read(path);
+    if (!s.Exists(path) || (now != old && Masked(s, now) != Masked(complete, done)))
+      damage += path + " holds neither its old nor its new content; ";
+  }
+  return damage;
+}
+
+// Temporary files a kill leaves beside the files they were to replace.
+int Leftovers(const Scenario& s) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(s.Path("")))
+    count += entry.path().filename().string().find(".tmp") != std::string::npos ||
+             entry.path().filename().string().starts_with(".upd-move-");
+  return count;
+}
+
+void LayOut(const Scenario& s, const CrashCase& c) {
+  for (const auto& [path, content] : c.before) s.Write(path, content);
+  s.Write("app/update/UPDATE.INI", c.script);
+}
+
+class CrashPointTest : public testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashPointTest, NoKillLosesOrHalfWritesAFile) {
+  if (std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  const CrashCase& c = GetParam();
+
+  Scenario complete;
+  LayOut(complete, c);
+  const std::string trace = complete.Path("trace.txt");
+  Scenario::Result r = complete.RunThrough(StraceWrapper(trace), {"-s", "-x"}, kTracedEnvironment);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  const std::vector<TracedCall> points =
+      CallsBetween(ParseTrace(complete.Read("trace.txt")), c.from, c.to);
+  ASSERT_FALSE(points.empty()) << "no calls between '" << c.from << "' and '" << c.to << "'";
+
+  int leftovers = 0, damaged = 0;
+  for (const TracedCall& point : points) {
+    Scenario s;
+    LayOut(s, c);
+    r = s.RunThrough(StraceWrapper(s.Path("trace.txt"), KillAt(point)), {"-s", "-x"},
+                     kTracedEnvironment);
+    ASSERT_EQ(r.exitCode, 128 + 9) << "not killed at " << point.line << "\n" << r.stderrText;
+    const std::string damage = Damage(s, c, complete);
+    EXPECT_EQ(damage, "") << "killed at " << point.line;
+    damaged += !damage.empty();
+    leftovers += Leftovers(s) > 0;
+  }
+  std::cout << "[ crash    ] " << c.name << ": " << points.size()
+            << " crash points, files lost or half written at " << damaged
+            << ", temporary files left at " << leftovers << "\n";
+  RecordProperty("crash_points", static_cast<int>(points.size()));
+}
+
+const CrashCase kCases[] = {
+    {.name = "COPY",
+     .script = "[OPER1]\nTYP=COPY\nFILE=shop\n",
+     .before = {{"app/shop", "OLD SHOP"},
+                {"app/update/shop", "NEW SHOP"},
+                {"app/update/log.dat", kOldLog}},
+     .moving = {{"OLD SHOP", {"app/shop", "app/_shop"}},
+                {"NEW SHOP", {"app/update/shop", "app/shop"}}},
+     .rewritten = {"app/update/log.dat"}},
+    {.name = "INI",
+     .script = "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n",
+     .before = {{"app/shop.ini", "; settings\n[Main]\nVersion=1.0\nName=Shop\n"},
+                {"app/update/log.dat", kOldLog}},
+     .moving = {},
+     .rewritten = {"app/shop.ini", "app/update/log.dat"}},
+    {.name = "REG",
+     .script = "[OPER1]\nTYP=REG\nKEY=Software\\Shop\nOPER=1\nFIELDNAME=Version\nVALUE=2.0\n",
+     .before = {{"registry/HKEY_CURRENT_USER.reg", kOldStore}, {"app/update/log.dat", kOldLog}},
+     .moving = {},
+     .rewritten = {"registry/HKEY_CURRENT_USER.reg", "app/update/log.dat"}},
+    {.name = "logSave",
+     .script = "",
+     .before = {{"app/update/log.dat", kOldLog}},
+     .moving = {},
+     .rewritten = {"app/update/log.dat"},
+     .from = "log.dat",
+     .to = ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, CrashPointTest, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
