@@ -13,6 +13,7 @@
 #include <iostream>
 #include <regex>
 
+#include "support/MountedRun.h"
 #include "support/Scenario.h"
 #include "support/Strace.h"
 
@@ -35,6 +36,7 @@ struct CrashCase {
   std::vector<MovingFile> moving;
   std::vector<std::string> rewritten;  // hold the content of before or of a complete run
   std::string from = "UPDATE.INI", to = "log.dat";
+  const char* tmpfs = nullptr;  // a folder put on a file system of its own
 };
 
 void PrintTo(const CrashCase& c, std::ostream* os) {
@@ -82,6 +84,15 @@ void LayOut(const Scenario& s, const CrashCase& c) {
   s.Write("app/update/UPDATE.INI", c.script);
 }
 
+// Runs the laid-out scenario under strace, with the case's tmpfs.
+Scenario::Result TracedRun(const Scenario& s, const CrashCase& c, const std::string& inject = "") {
+  std::vector<std::string> wrapper;
+  if (c.tmpfs) wrapper = MountedRunWrapper(s, MountKind::kTmpfs, c.tmpfs);
+  for (const std::string& word : StraceWrapper(s.Path("trace.txt"), inject))
+    wrapper.push_back(word);
+  return s.RunThrough(wrapper, {"-s", "-x"}, kTracedEnvironment);
+}
+
 class CrashPointTest : public testing::TestWithParam<CrashCase> {};
 
 TEST_P(CrashPointTest, NoKillLosesOrHalfWritesAFile) {
@@ -90,9 +101,14 @@ TEST_P(CrashPointTest, NoKillLosesOrHalfWritesAFile) {
 
   Scenario complete;
   LayOut(complete, c);
-  const std::string trace = complete.Path("trace.txt");
-  Scenario::Result r = complete.RunThrough(StraceWrapper(trace), {"-s", "-x"}, kTracedEnvironment);
+  Scenario::Result r = TracedRun(complete, c);
+  if (c.tmpfs && !MountMade(complete))
+    GTEST_SKIP() << "no private mount namespace with a tmpfs here: " << r.stderrText;
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  if (c.tmpfs) {
+    ASSERT_NE(complete.Read("trace.txt").find(".upd-move-"), std::string::npos)
+        << "the new file was not copied across";
+  }
   const std::vector<TracedCall> points =
       CallsBetween(ParseTrace(complete.Read("trace.txt")), c.from, c.to);
   ASSERT_FALSE(points.empty()) << "no calls between '" << c.from << "' and '" << c.to << "'";
@@ -101,8 +117,7 @@ TEST_P(CrashPointTest, NoKillLosesOrHalfWritesAFile) {
   for (const TracedCall& point : points) {
     Scenario s;
     LayOut(s, c);
-    r = s.RunThrough(StraceWrapper(s.Path("trace.txt"), KillAt(point)), {"-s", "-x"},
-                     kTracedEnvironment);
+    r = TracedRun(s, c, KillAt(point));
     ASSERT_EQ(r.exitCode, 128 + 9) << "not killed at " << point.line << "\n" << r.stderrText;
     const std::string damage = Damage(s, c, complete);
     EXPECT_EQ(damage, "") << "killed at " << point.line;
@@ -124,6 +139,17 @@ const CrashCase kCases[] = {
      .moving = {{"OLD SHOP", {"app/shop", "app/_shop"}},
                 {"NEW SHOP", {"app/update/shop", "app/shop"}}},
      .rewritten = {"app/update/log.dat"}},
+    // The new file on another file system: copied beside the old one,
+    // synced, renamed into place, then removed from the tool folder.
+    {.name = "COPYacrossFileSystems",
+     .script = "[OPER1]\nTYP=COPY\nFILE=shop\n",
+     .before = {{"app/shop", "OLD SHOP"},
+                {"app/update/shop", "NEW SHOP"},
+                {"app/update/log.dat", kOldLog}},
+     .moving = {{"OLD SHOP", {"app/shop", "app/_shop"}},
+                {"NEW SHOP", {"app/update/shop", "app/shop"}}},
+     .rewritten = {"app/update/log.dat"},
+     .tmpfs = "app/update"},
     {.name = "INI",
      .script = "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n",
      .before = {{"app/shop.ini", "; settings\n[Main]\nVersion=1.0\nName=Shop\n"},

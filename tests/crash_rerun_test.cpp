@@ -1,7 +1,9 @@
 // A run killed part-way through a script of two replacements and the
 // version entry, then the same script run again: the update ends complete,
-// or the log says what is missing. Every crash point of the operations is
-// tried, then the point right after the first replacement by itself.
+// or the log says what is missing. The run is killed before every call of
+// the operations that changes a file (a kill before any other call leaves
+// the same files as one before the next such call), then right after the
+// first replacement by itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,7 +63,9 @@ bool Logged(const Scenario& s, const std::string& line) {
 TEST(CrashRerun, EveryKilledRunIsCompletedByTheNextRun) {
   if (std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
   const Update update{"shop"};
-  const std::vector<TracedCall> points = OperationCalls(update);
+  std::vector<TracedCall> points;
+  for (const TracedCall& call : OperationCalls(update))
+    if (ChangesFiles(call)) points.push_back(call);
   ASSERT_FALSE(points.empty());
   int staleBackups = 0;
   for (const TracedCall& point : points) {
@@ -83,7 +87,7 @@ TEST(CrashRerun, EveryKilledRunIsCompletedByTheNextRun) {
     }
   }
   std::cout << "[ crash    ] killed and run again: " << points.size()
-            << " crash points, backups left by a kill: " << staleBackups << "\n";
+            << " crash points that change files, backups left by a kill: " << staleBackups << "\n";
 }
 
 // The point right after the first file was replaced and its backup

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "support/MountedRun.h"
 #include "support/Scenario.h"
 #include "support/Strace.h"
 
@@ -38,8 +39,8 @@ void LayOut(const Scenario& s) {
 // A mount made before the run: a tmpfs holding the folder's files and then
 // filled to its last byte, or the folder bound read-only onto itself.
 struct Mount {
-  const char* kind = nullptr;  // "full" or "readonly"; nullptr: no mount
-  const char* folder = nullptr;
+  const char* folder = nullptr;  // nullptr: no mount
+  MountKind kind = MountKind::kFull;
 };
 
 // One failing call: the first call of that name whose traced line holds
@@ -58,6 +59,7 @@ struct Outcome {
   bool shopReplaced;     // else the old file stays and the new one waits in the tool folder
   bool storeWritten, iniWritten, logSaved;  // else each holds its old bytes
   std::string stderrText;                   // what the run says on stderr
+  bool backupLeft = false;                  // the old file stays under the backup name too
 };
 
 struct Fault {
@@ -72,8 +74,8 @@ void PrintTo(const Fault& f, std::ostream* os) {
 }
 
 // Outcomes shared by many rows.
-const Outcome kAllDone{0, "Operacja OK", true, true, true, true, ""};
-const Outcome kCopyRestored{0, "Error restore File", false, true, true, true, ""};
+const Outcome kAllDone{0, "Operacja OK", true, true, true, true, "", false};
+const Outcome kCopyRestored{0, "Error restore File", false, true, true, true, "", false};
 // A failed INI write ends the script there: OPER4 does not run.
 const Outcome kIniStops{1,
                         "Operacja OK",
@@ -81,9 +83,10 @@ const Outcome kIniStops{1,
                         true,
                         false,
                         true,
-                        "upd: EIniFileException: Unable to write to {APP}data/app.ini\n"};
+                        "upd: EIniFileException: Unable to write to {APP}data/app.ini\n",
+                        false};
 // A REG failure passes silently and the script goes on.
-const Outcome kStoreKept{0, "Operacja OK", true, false, true, true, ""};
+const Outcome kStoreKept{0, "Operacja OK", true, false, true, true, "", false};
 // The same, with log.dat left as it was and the reason on stderr.
 Outcome LogLost(const std::string& reason, Outcome outcome = kAllDone) {
   outcome.exitCode = 1;
@@ -98,20 +101,25 @@ Outcome IniStopsToo(Outcome outcome) {
   return outcome;
 }
 
+Outcome BackupLeft(Outcome outcome) {
+  outcome.backupLeft = true;
+  return outcome;
+}
+
 // clang-format off
 const Fault kFaults[] = {
     // A full file system: the cross-device copy of the new file cannot be
     // written, so the old file comes back; the INI write is refused.
-    {"fullDataFolder",        {"full", "app/data"},       {}, IniStopsToo(kCopyRestored)},
+    {"fullDataFolder",        {"app/data", MountKind::kFull},       {}, IniStopsToo(kCopyRestored)},
     // The new file moved out of the full tool folder frees the room log.dat needs.
-    {"fullToolFolder",        {"full", "app/update"},     {}, kAllDone},
-    {"fullRegistryStore",     {"full", "registry"},       {}, kStoreKept},
-    {"readOnlyDataFolder",    {"readonly", "app/data"},   {}, IniStopsToo(kCopyRestored)},
+    {"fullToolFolder",        {"app/update", MountKind::kFull},     {}, kAllDone},
+    {"fullRegistryStore",     {"registry", MountKind::kFull},       {}, kStoreKept},
+    {"readOnlyDataFolder",    {"app/data", MountKind::kReadOnly},   {}, IniStopsToo(kCopyRestored)},
     // The new file cannot leave a read-only tool folder: the copy put in
     // place is taken back and the old file returns.
-    {"readOnlyToolFolder",    {"readonly", "app/update"}, {},
+    {"readOnlyToolFolder",    {"app/update", MountKind::kReadOnly}, {},
      LogLost("Read-only file system", kCopyRestored)},
-    {"readOnlyRegistryStore", {"readonly", "registry"},   {}, kStoreKept},
+    {"readOnlyRegistryStore", {"registry", MountKind::kReadOnly},   {}, kStoreKept},
 
     // The move of the new file into place: across devices it is copied;
     // where the file system cannot rename without replacing, a link and
@@ -129,8 +137,11 @@ const Fault kFaults[] = {
     // The move of the old file to the backup: the old file stays, so the
     // new one cannot take its name.
     {"backupMoveEIO", {}, {"renameat2", "_shop\"", "EIO"}, kCopyRestored},
+    // The deletion of the backup once the new file is in place.
+    {"backupDeleteEIO", {}, {"unlink", "_shop\"", "EIO"}, BackupLeft(kAllDone)},
     // The INI file's new content: written to a temporary file, synced,
     // closed, renamed.
+    {"iniCreateEACCES", {}, {"openat", "app.ini.tmp", "EACCES"}, kIniStops},
     {"iniWriteEXDEV",  {}, {"write", "app.ini.tmp", "EXDEV"},  kIniStops},
     {"iniWriteEIO",    {}, {"write", "app.ini.tmp", "EIO"},    kIniStops},
     {"iniWriteEACCES", {}, {"write", "app.ini.tmp", "EACCES"}, kIniStops},
@@ -143,6 +154,7 @@ const Fault kFaults[] = {
     {"iniRenameEXDEV", {}, {"rename", "app.ini.tmp", "EXDEV"}, kIniStops},
     {"iniRenameEIO",   {}, {"rename", "app.ini.tmp", "EIO"},   kIniStops},
     // The registry store's new content.
+    {"storeLockEIO",      {}, {"flock", ".reg>", "EIO"},        kStoreKept},
     {"storeWriteEIO",     {}, {"write", ".reg.tmp", "EIO"},     kStoreKept},
     {"storeFsyncENOSPC",  {}, {"fsync", ".reg.tmp", "ENOSPC"},  kStoreKept},
     {"storeRenameEACCES", {}, {"rename", ".reg.tmp", "EACCES"}, kStoreKept},
@@ -152,32 +164,11 @@ const Fault kFaults[] = {
     {"logWriteEACCES", {}, {"write", "log.dat.tmp", "EACCES"}, LogLost("Permission denied")},
     {"logWriteENOSPC", {}, {"write", "log.dat.tmp", "ENOSPC"}, LogLost("No space left on device")},
     {"logFsyncEIO",    {}, {"fsync", "log.dat.tmp", "EIO"},    LogLost("Input/output error")},
+    // A folder that cannot be synced after the rename: the file is in place.
+    {"logFolderSyncEIO", {}, {"fsync", "update>", "EIO"}, kAllDone},
     {"logRenameEXDEV", {}, {"rename", "log.dat.tmp", "EXDEV"}, LogLost("Invalid cross-device link")},
 };
 // clang-format on
-
-// The shell words that make the mount in a private namespace, run the tool
-// ("$@") and, once it has ended, put what the folder then holds back into
-// the real folder, where the checks look.
-std::vector<std::string> MountWrapper(const Scenario& s, const Mount& mount) {
-  const std::string dir = "'" + s.Path(mount.folder) + "'", stage = "'" + s.Path("stage") + "'";
-  std::string setup, afterwards;
-  if (std::string(mount.kind) == "full") {
-    setup = "mkdir " + stage + " && cp -a " + dir + "/. " + stage +
-            " && mount -t tmpfs -o size=$(( $(du -sk " + dir + " | cut -f1) + 64 ))k tmpfs " + dir +
-            " && cp -a " + stage + "/. " + dir + " && rm -rf " + stage + " && { cat /dev/zero > " +
-            dir + "/.filler 2>/dev/null; true; }";
-    afterwards = "rm -f " + dir + "/.filler && mkdir " + stage + " && cp -a " + dir + "/. " +
-                 stage + " && umount " + dir + " && find " + dir +
-                 " -mindepth 1 -delete && cp -a " + stage + "/. " + dir + " && rm -rf " + stage;
-  } else {
-    setup = "mount --bind " + dir + " " + dir + " && mount -o remount,bind,ro " + dir;
-    afterwards = "umount " + dir;
-  }
-  const std::string script = setup + " && touch '" + s.Path("ns-ready") + "' && { \"$@\"; rc=$?; " +
-                             afterwards + "; exit $rc; }";
-  return {"timeout", "60", "unshare", "-m", "sh", "-c", script, "sh"};
-}
 
 // Every file below the application and store folders, by path below the root.
 std::vector<std::string> Files(const Scenario& s) {
@@ -207,9 +198,9 @@ TEST_P(FaultTest, RunEndsAsExpectedAndNothingIsLost) {
 
   Scenario s;
   LayOut(s);
-  if (fault.mount.kind) {
-    r = s.RunThrough(MountWrapper(s, fault.mount), {"-s", "-x"});
-    if (!s.Exists("ns-ready"))
+  if (fault.mount.folder) {
+    r = s.RunThrough(MountedRunWrapper(s, fault.mount.kind, fault.mount.folder), {"-s", "-x"});
+    if (!MountMade(s))
       GTEST_SKIP() << "no private mount namespace with a tmpfs or bind mount here: "
                    << r.stderrText;
   } else {
@@ -252,6 +243,10 @@ TEST_P(FaultTest, RunEndsAsExpectedAndNothingIsLost) {
   std::vector<std::string> files{"app/data/app.ini",   "app/data/shop",  "app/update/UPDATE.INI",
                                  "app/update/log.dat", "app/update/upd", kStore};
   if (!expected.shopReplaced) files.push_back("app/update/shop");
+  if (expected.backupLeft) {
+    files.push_back("app/data/_shop");
+    EXPECT_EQ(s.Read("app/data/_shop"), "OLD SHOP");
+  }
   std::sort(files.begin(), files.end());
   EXPECT_EQ(Files(s), files) << "files lost or left behind";
 }

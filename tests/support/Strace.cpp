@@ -1,6 +1,7 @@
 #include "support/Strace.h"
 
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 const char* const kFileCalls =
@@ -38,6 +39,18 @@ std::vector<TracedCall> CallsBetween(const std::vector<TracedCall>& calls, const
     window.push_back(call);
   }
   return window;
+}
+
+bool ChangesFiles(const TracedCall& call) {
+  static const std::set<std::string> kChanging{
+      "write",     "pwrite64", "writev",   "ftruncate", "rename",          "renameat",
+      "renameat2", "link",     "linkat",   "symlink",   "symlinkat",       "unlink",
+      "unlinkat",  "mkdir",    "mkdirat",  "rmdir",     "fchmod",          "chmod",
+      "fchmodat",  "fchown",   "fchownat", "utimensat", "copy_file_range", "sendfile"};
+  if (kChanging.contains(call.name)) return true;
+  const bool opens = call.name == "open" || call.name == "openat" || call.name == "creat";
+  return opens && (call.name == "creat" || call.line.find("O_CREAT") != std::string::npos ||
+                   call.line.find("O_TRUNC") != std::string::npos);
 }
 
 std::string KillAt(const TracedCall& call) {

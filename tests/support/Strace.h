@@ -25,6 +25,11 @@ std::vector<TracedCall> ParseTrace(const std::string& text);
 std::vector<TracedCall> CallsBetween(const std::vector<TracedCall>& calls, const std::string& from,
                                      const std::string& to);
 
+/// Whether the call changes what the file system holds (a name, a file's
+/// bytes or attributes), so that the files after a kill before it differ
+/// from those after a kill before the call that follows.
+bool ChangesFiles(const TracedCall& call);
+
 /// The --inject spec that kills the tool on entering this call, before it
 /// takes effect.
 std::string KillAt(const TracedCall& call);
