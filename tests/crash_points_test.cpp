@@ -130,26 +130,26 @@ TEST_P(CrashPointTest, NoKillLosesOrHalfWritesAFile) {
   RecordProperty("crash_points", static_cast<int>(points.size()));
 }
 
+const CrashCase kCopy{.name = "COPY",
+                      .script = "[OPER1]\nTYP=COPY\nFILE=shop\n",
+                      .before = {{"app/shop", "OLD SHOP"},
+                                 {"app/update/shop", "NEW SHOP"},
+                                 {"app/update/log.dat", kOldLog}},
+                      .moving = {{"OLD SHOP", {"app/shop", "app/_shop"}},
+                                 {"NEW SHOP", {"app/update/shop", "app/shop"}}},
+                      .rewritten = {"app/update/log.dat"}};
+
+// The same with the tool folder on another file system: the new file is
+// copied beside the old one, synced, renamed into place, then removed.
+CrashCase AcrossFileSystems(CrashCase c) {
+  c.name = "COPYacrossFileSystems";
+  c.tmpfs = "app/update";
+  return c;
+}
+
 const CrashCase kCases[] = {
-    {.name = "COPY",
-     .script = "[OPER1]\nTYP=COPY\nFILE=shop\n",
-     .before = {{"app/shop", "OLD SHOP"},
-                {"app/update/shop", "NEW SHOP"},
-                {"app/update/log.dat", kOldLog}},
-     .moving = {{"OLD SHOP", {"app/shop", "app/_shop"}},
-                {"NEW SHOP", {"app/update/shop", "app/shop"}}},
-     .rewritten = {"app/update/log.dat"}},
-    // The new file on another file system: copied beside the old one,
-    // synced, renamed into place, then removed from the tool folder.
-    {.name = "COPYacrossFileSystems",
-     .script = "[OPER1]\nTYP=COPY\nFILE=shop\n",
-     .before = {{"app/shop", "OLD SHOP"},
-                {"app/update/shop", "NEW SHOP"},
-                {"app/update/log.dat", kOldLog}},
-     .moving = {{"OLD SHOP", {"app/shop", "app/_shop"}},
-                {"NEW SHOP", {"app/update/shop", "app/shop"}}},
-     .rewritten = {"app/update/log.dat"},
-     .tmpfs = "app/update"},
+    kCopy,
+    AcrossFileSystems(kCopy),
     {.name = "INI",
      .script = "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n",
      .before = {{"app/shop.ini", "; settings\n[Main]\nVersion=1.0\nName=Shop\n"},

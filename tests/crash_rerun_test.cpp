@@ -102,34 +102,35 @@ TracedCall AfterFirstReplacement(const Update& update) {
   return unlink != points.end() && unlink + 1 != points.end() ? *(unlink + 1) : TracedCall{};
 }
 
+// Killed after the first file was replaced: the rerun finds its new file
+// gone and says so, and does the rest. For an application whose
+// replacement decides the version entry, that counts as a failed
+// replacement: the files end complete, and the log says why the version
+// entry is missing.
 TEST(CrashRerun, KilledAfterTheFirstReplacementTheRerunDoesTheRest) {
   if (std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
-  const Update update{"shop"};
-  Scenario s;
-  Scenario::Result r = KillThenRerun(s, update, AfterFirstReplacement(update));
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_TRUE(Logged(s, kDetail + "Source not found:{TOOLUP}shop"));
-  EXPECT_TRUE(Logged(s, kDetail + "Operacja OK"));
-  EXPECT_TRUE(Logged(s, "----:ProcessOperationINI: Write Sucefull"));
-  EXPECT_EQ(s.Read("app/shop"), "NEW 1");
-  EXPECT_EQ(s.Read("app/lib.so"), "NEW 2");
-  EXPECT_EQ(s.Read("app/shop.ini"), kVersionWritten);
-}
-
-// For an application whose replacement decides the version entry, a new
-// file that is no longer there counts as a failed replacement: the rerun
-// completes the files, and the log says why the version entry is missing.
-TEST(CrashRerun, KilledAfterTheApplicationTheRerunLogsTheMissingVersion) {
-  if (std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
-  const Update update{"TORMEXA.EXE"};
-  Scenario s;
-  Scenario::Result r = KillThenRerun(s, update, AfterFirstReplacement(update));
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_TRUE(Logged(s, kDetail + "Source not found:{TOOLUP}TORMEXA.EXE"));
-  EXPECT_TRUE(Logged(s, "----:ProcessOperationINI: Unable set Version (\"copy\" failed)"));
-  EXPECT_EQ(s.Read("app/TORMEXA.EXE"), "NEW 1");
-  EXPECT_EQ(s.Read("app/lib.so"), "NEW 2");
-  EXPECT_EQ(s.Read("app/shop.ini"), "[Main]\nVersionUpdate=1.0\n");
+  struct Case {
+    Update update;
+    std::string iniLine, ini;
+  };
+  const Case cases[] = {
+      {{"shop"}, "----:ProcessOperationINI: Write Sucefull", kVersionWritten},
+      {{"TORMEXA.EXE"},
+       "----:ProcessOperationINI: Unable set Version (\"copy\" failed)",
+       "[Main]\nVersionUpdate=1.0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.update.first);
+    Scenario s;
+    Scenario::Result r = KillThenRerun(s, c.update, AfterFirstReplacement(c.update));
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_TRUE(Logged(s, kDetail + "Source not found:{TOOLUP}" + c.update.first));
+    EXPECT_TRUE(Logged(s, kDetail + "Operacja OK"));
+    EXPECT_TRUE(Logged(s, c.iniLine));
+    EXPECT_EQ(s.Read("app/" + c.update.first), "NEW 1");
+    EXPECT_EQ(s.Read("app/lib.so"), "NEW 2");
+    EXPECT_EQ(s.Read("app/shop.ini"), c.ini);
+  }
 }
 
 }  // namespace
