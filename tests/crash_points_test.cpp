@@ -131,19 +131,19 @@ TEST_P(CrashPointTest, NoKillLosesOrHalfWritesAFile) {
 }
 
 const CrashCase kCopy{.name = "COPY",
-                      .script = "[OPER1]\nTYP=COPY\nFILE=shop\n",
-                      .before = {{"app/shop", "OLD SHOP"},
+                      .script = "[OPER1]\nTYP=COPY\nFILE=data/shop\n",
+                      .before = {{"app/data/shop", "OLD SHOP"},
                                  {"app/update/shop", "NEW SHOP"},
                                  {"app/update/log.dat", kOldLog}},
-                      .moving = {{"OLD SHOP", {"app/shop", "app/_shop"}},
-                                 {"NEW SHOP", {"app/update/shop", "app/shop"}}},
+                      .moving = {{"OLD SHOP", {"app/data/shop", "app/data/_shop"}},
+                                 {"NEW SHOP", {"app/update/shop", "app/data/shop"}}},
                       .rewritten = {"app/update/log.dat"}};
 
-// The same with the tool folder on another file system: the new file is
-// copied beside the old one, synced, renamed into place, then removed.
+// The same with the replaced file on another file system: the new file is
+// copied beside it, synced, renamed into place, then removed.
 CrashCase AcrossFileSystems(CrashCase c) {
   c.name = "COPYacrossFileSystems";
-  c.tmpfs = "app/update";
+  c.tmpfs = "app/data";
   return c;
 }
 

@@ -192,8 +192,9 @@ TEST_P(FaultTest, RunEndsAsExpectedAndNothingIsLost) {
   // the trace that numbers the calls.
   Scenario complete;
   LayOut(complete);
-  Scenario::Result r = complete.RunThrough(StraceWrapper(complete.Path("trace.txt")), {"-s", "-x"},
-                                           kTracedEnvironment);
+  const std::vector<std::string> tracer =
+      fault.call.name ? StraceWrapper(complete.Path("trace.txt")) : std::vector<std::string>{};
+  Scenario::Result r = complete.RunThrough(tracer, {"-s", "-x"}, kTracedEnvironment);
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
 
   Scenario s;
