@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# A smoke run of the Windows program under Wine, in a private prefix inside a
+# temporary folder: a running shop.exe in a folder whose name has a blank is
+# closed, replaced and started again (-d), an INI entry and three registry
+# values are written, and a second run asks for a restart, which is recorded
+# through UPD_RESTART_RECORD instead. Exit code 77: skipped (no Wine, no
+# mingw-w64 or no upd.exe; build it with `cmake --build --preset mingw`).
+#   scripts/wine-smoke.sh [path/to/upd.exe]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+exe=${1:-$root/build/mingw/upd.exe}
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
+for need in "$wine" "$wineserver" "$exe" "$(command -v x86_64-w64-mingw32-gcc || echo /none)"; do
+  [[ -e $need ]] || { echo "wine smoke skipped: $need is missing"; exit 77; }
+done
+
+work=$(mktemp -d /tmp/upd-wine-smoke.XXXXXX)
+export WINEPREFIX=$work/pfx WINEDEBUG=-all
+cleanup() {
+  timeout 30 "$wineserver" -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
+failures=0
+check() {  # description, then the command that must succeed
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+# True once the file holds the line, waiting up to 30 s.
+wait_for_line() {
+  for _ in $(seq 300); do
+    [[ -f $1 ]] && tr -d '\r' <"$1" | grep -Fxq -e "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+has_line() { tr -d '\r' <"$1" | grep -Fxq -e "$2"; }
+
+app="$work/Shop App"
+tool="$app/update"
+mkdir -p "$tool"
+x86_64-w64-mingw32-gcc -O2 -mwindows -DSHOP_VERSION='"1"' -o "$app/shop.exe" "$root/tests/wine/shop.c"
+x86_64-w64-mingw32-gcc -O2 -mwindows -DSHOP_VERSION='"2"' -o "$tool/shop.exe" "$root/tests/wine/shop.c"
+cp "$exe" "$tool/upd.exe"
+printf '[Main]\r\nVersionUpdate=1.0\r\n' >"$app/shop.ini"
+printf '%s\r\n' '[OPER1]' 'TYP=COPY' 'FILE=shop.exe' \
+  '[OPER2]' 'TYP=INI' 'FILE=shop.ini' 'SECTION=Main' 'PARAM=VersionUpdate' 'VALUE=2.0' \
+  '[OPER3]' 'TYP=REG' 'ROOT=$80000001' 'KEY=Software\UpdSmoke' 'OPER=1' 'FIELDNAME=Version' 'VALUE=2.0' \
+  '[OPER4]' 'TYP=REG' 'KEY=\Software\UpdSmoke' 'OPER=2' 'FIELDNAME=Build' 'VALUE=$FFFFFFFF' \
+  '[OPER5]' 'TYP=REG' 'KEY=Software\UpdSmoke' 'OPER=3' 'FIELDNAME=Float' 'VALUE=36526' \
+  >"$tool/UPDATE.INI"
+
+echo "starting a Wine prefix in $WINEPREFIX"
+timeout 180 "$wine" wineboot -i >/dev/null 2>&1
+
+export SHOP_LOG
+SHOP_LOG=$(winpath "$work/shop.log")
+export UPD_RESTART_RECORD
+UPD_RESTART_RECORD=$(winpath "$work/restart.log")
+timeout 150 "$wine" "$(winpath "$app/shop.exe")" >/dev/null 2>&1 &
+running=$!
+check "the old shop.exe runs" wait_for_line "$work/shop.log" "shop 1 running"
+
+set +e
+timeout 120 "$wine" "$(winpath "$tool/upd.exe")" -w "$(winpath "$app/shop.exe")" -s -d
+code=$?
+set -e
+check "upd.exe ends with exit code 0 (got $code)" test "$code" = 0
+log="$tool/log.dat"
+check "log.dat is written" test -f "$log"
+check "every line of log.dat ends in CR LF" \
+  bash -c "[[ \$(grep -c \$'\\r\$' '$log') == \$(wc -l <'$log') && \$(tail -c2 '$log' | od -An -c | tr -d ' ') == '\\r\\n' ]]"
+applicationUpper=$(winpath "$app/shop.exe" | tr a-z A-Z)
+for line in W "$applicationUpper" S D "FModeSilent: -1" "FconfigFile: $(winpath "$tool/UPDATE.INI")" \
+  "FCloseApplication: SHOP.EXE" "FRunAppAfterFinish: -1" \
+  "----:ProcessOperationCopy: Operacja OK" "----:ProcessOperationINI: Write Sucefull" \
+  "PROC:ProcessOperationREG:"; do
+  check "log.dat has the line '$line'" has_line "$log" "$line"
+done
+check "log.dat has timestamped WaitForClose lines" \
+  grep -Eq '^Proc:WaitForClose-Leave:[0-9]+/[0-9]+/[0-9]+' "$log"
+check "the running shop.exe was closed" \
+  bash -c "for _ in \$(seq 100); do kill -0 $running 2>/dev/null || exit 0; sleep 0.1; done; exit 1"
+check "the new shop.exe was started again from update\\..\\ (a path with a blank)" \
+  wait_for_line "$work/shop.log" "shop 2 running"
+check "the new file left the tool folder" test ! -e "$tool/shop.exe"
+check "no backup is left" test ! -e "$app/_shop.exe"
+check "the INI entry is written" has_line "$app/shop.ini" "VersionUpdate=2.0"
+registry=$(timeout 60 "$wine" reg query 'HKCU\Software\UpdSmoke' 2>/dev/null | tr -d '\r')
+check "REG_SZ Version = 2.0" grep -Eq 'Version +REG_SZ +2\.0$' <<<"$registry"
+check "REG_DWORD Build = 0xffffffff" grep -Eq 'Build +REG_DWORD +0xffffffff$' <<<"$registry"
+check "REG_BINARY Float = 36526.0" grep -Eq 'Float +REG_BINARY +00000000C0D5E140$' <<<"$registry"
+check "no restart was requested" test ! -e "$work/restart.log"
+
+# Second run: the restart wins over -d and is recorded, never performed.
+printf '%s\r\n' '[OPER1]' 'TYP=INI' 'FILE=shop.ini' 'SECTION=Main' 'PARAM=Restarted' 'VALUE=1' \
+  'RESTARTWINDOWS=1' >"$tool/UPDATE.INI"
+timeout 120 "$wine" "$(winpath "$tool/upd.exe")" -w "$(winpath "$app/shop.exe")" -s -d || true
+check "the restart request is recorded" has_line "$work/restart.log" "restart"
+check "log.dat of the second run replaces the first" \
+  bash -c "! grep -q 'Operacja OK' '$log' && grep -q '^\*\*\*\*:CheckRestart: -1' '$log'"
+sleep 2
+check "the application is not started when a restart is requested" \
+  test "$(grep -c running "$work/shop.log")" = 2
+
+if ((failures)); then
+  echo "wine smoke: $failures check(s) failed"
+  exit 1
+fi
+echo "wine smoke: all checks passed"
