@@ -231,7 +231,7 @@ void TForm::Show() {
   HFONT formFont = native_->fonts.front();
   for (TLabel* label : labels_) {
     native_->fonts.push_back(MakeFont(label->font_));
-    HWND window = native_->AddChild("STATIC", label->caption_, SS_LEFT | SS_NOPREFIX, 0,
+    HWND window = native_->AddChild("STATIC", label->caption_, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0,
                                     label->bounds_, 0, native_->fonts.back(), &label->peer_);
     FitToCaption(window, label->caption_);
   }
