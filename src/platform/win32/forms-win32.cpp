@@ -222,6 +222,7 @@ void TForm::Show() {
                                       (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
                                       (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
                                       nullptr, nullptr, ::GetModuleHandleA(nullptr), this);
+  if (!native_->window) return;
   shownForm = native_->window;
   HMENU menu = ::GetSystemMenu(native_->window, FALSE);
   for (UINT command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE})
