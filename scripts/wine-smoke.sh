@@ -78,6 +78,19 @@ printf '%s\r\n' '[OPER1]' 'TYP=COPY' 'FILE=shop.exe' \
 echo "starting a Wine prefix in $WINEPREFIX"
 timeout 180 "$wine" wineboot -i >/dev/null 2>&1
 
+# The platform layer's own checks, in the Western, the Polish and a
+# double-byte code page.
+checker=$(dirname "$exe")/tests/wine/platform_check.exe
+if [[ -f $checker ]]; then
+  for locale in en_US.UTF-8 pl_PL.UTF-8 ja_JP.UTF-8; do
+    mkdir -p "$work/check-$locale"
+    check "platform checks under $locale" \
+      env LC_ALL="$locale" timeout 120 "$wine" "$checker" "$(winpath "$work/check-$locale")"
+  done
+else
+  echo "platform checks skipped: $checker is missing"
+fi
+
 export SHOP_LOG
 SHOP_LOG=$(winpath "$work/shop.log")
 export UPD_RESTART_RECORD
