@@ -45,12 +45,21 @@ wait_for_line() {
   return 1
 }
 has_line() { tr -d '\r' <"$1" | grep -Fxq -e "$2"; }
-# The id of a window whose title matches, waiting up to 30 s; empty if none.
+# The id of a shown window whose title matches, waiting up to 60 s; empty if
+# none. Wine's first window on a display takes a while.
 find_window() {
-  for _ in $(seq 150); do
-    xdotool search --name "$1" 2>/dev/null | head -1 | grep . && return 0
+  for _ in $(seq 300); do
+    xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 | grep . && return 0
     sleep 0.2
   done
+}
+# Gives the window the keyboard focus and presses Enter.
+press_enter() {
+  for _ in $(seq 50); do
+    xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key Return && return 0
+    sleep 0.2
+  done
+  return 1
 }
 # True once the process has ended, waiting up to 10 s.
 ended() {
@@ -142,6 +151,7 @@ check "the application is not started when a restart is requested" \
 
 # Window mode: the second write fails, its box comes up over the window, the
 # third operation never runs, and the window closes on Enter with exit code 0.
+# Then the same in silent mode, which ends with exit code 1.
 if [[ -n ${DISPLAY:-} ]] && command -v xdotool >/dev/null; then
   printf '%s\r\n' '[OPER1]' 'TYP=INI' 'FILE=shop.ini' 'SECTION=Main' 'PARAM=A' 'VALUE=1' \
     '[OPER2]' 'TYP=INI' 'FILE=missing\x.ini' 'SECTION=Main' 'PARAM=B' 'VALUE=2' \
@@ -152,10 +162,10 @@ if [[ -n ${DISPLAY:-} ]] && command -v xdotool >/dev/null; then
   form=$(find_window '^Aktualiaztor$')
   check "window mode: the failure box comes up" test -n "$box"
   check "window mode: the window stays open behind it" test -n "$form"
-  [[ -n $box ]] && xdotool windowfocus --sync "$box" key Return
+  [[ -z $box ]] || press_enter "$box" || true
   sleep 1
   check "window mode: Enter dismisses the box and the tool goes on" kill -0 "$upd"
-  [[ -n $form ]] && xdotool windowfocus --sync "$form" key Return
+  [[ -z $form ]] || press_enter "$form" || true
   check "window mode: Enter on the window ends the tool" ended "$upd"
   kill "$upd" 2>/dev/null || true
   code=0
@@ -164,6 +174,21 @@ if [[ -n ${DISPLAY:-} ]] && command -v xdotool >/dev/null; then
   check "window mode: the first write is kept" has_line "$app/shop.ini" "A=1"
   check "window mode: the operation after the failure never ran" \
     bash -c "! grep -q '^C=' '$app/shop.ini' && ! grep -q OPER3 '$log'"
+
+  # Silent mode: the same failure shows the box and ends the tool with 1.
+  rm -f "$log"
+  timeout 120 "$wine" "$(winpath "$tool/upd.exe")" -w "$(winpath "$app/shop.exe")" -s &
+  upd=$!
+  box=$(find_window '^upd$')
+  check "silent mode: the failure box comes up" test -n "$box"
+  [[ -z $box ]] || press_enter "$box" || true
+  check "silent mode: the tool ends once the box is dismissed" ended "$upd"
+  kill "$upd" 2>/dev/null || true
+  code=0
+  wait "$upd" || code=$?
+  check "silent mode: exit code 1 after a failure (got $code)" test "$code" = 1
+  check "silent mode: log.dat holds the lines up to the failure" \
+    has_line "$log" "----:INI:$(winpath "$app/" | tr a-z A-Z)missing\x.ini"
 else
   echo "window mode skipped: no display or no xdotool"
 fi
