@@ -153,11 +153,21 @@ check "the application is not started when a restart is requested" \
 # third operation never runs, and the window closes on Enter with exit code 0.
 # Then the same in silent mode, which ends with exit code 1.
 if [[ -n ${DISPLAY:-} ]] && command -v xdotool >/dev/null; then
+  # Starts upd.exe on the application in the background, with these
+  # switches besides -w; finish_upd ends it if need be and sets its $code.
+  start_upd() {
+    timeout 120 "$wine" "$(winpath "$tool/upd.exe")" -w "$(winpath "$app/shop.exe")" "$@" &
+    upd=$!
+  }
+  finish_upd() {
+    kill "$upd" 2>/dev/null || true
+    code=0
+    wait "$upd" || code=$?
+  }
   printf '%s\r\n' '[OPER1]' 'TYP=INI' 'FILE=shop.ini' 'SECTION=Main' 'PARAM=A' 'VALUE=1' \
     '[OPER2]' 'TYP=INI' 'FILE=missing\x.ini' 'SECTION=Main' 'PARAM=B' 'VALUE=2' \
     '[OPER3]' 'TYP=INI' 'FILE=shop.ini' 'SECTION=Main' 'PARAM=C' 'VALUE=3' >"$tool/UPDATE.INI"
-  timeout 120 "$wine" "$(winpath "$tool/upd.exe")" -w "$(winpath "$app/shop.exe")" &
-  upd=$!
+  start_upd
   box=$(find_window '^upd$')
   form=$(find_window '^Aktualiaztor$')
   check "window mode: the failure box comes up" test -n "$box"
@@ -167,9 +177,7 @@ if [[ -n ${DISPLAY:-} ]] && command -v xdotool >/dev/null; then
   check "window mode: Enter dismisses the box and the tool goes on" kill -0 "$upd"
   [[ -z $form ]] || press_enter "$form" || true
   check "window mode: Enter on the window ends the tool" ended "$upd"
-  kill "$upd" 2>/dev/null || true
-  code=0
-  wait "$upd" || code=$?
+  finish_upd
   check "window mode: exit code 0 after a shown failure (got $code)" test "$code" = 0
   check "window mode: the first write is kept" has_line "$app/shop.ini" "A=1"
   check "window mode: the operation after the failure never ran" \
@@ -177,15 +185,12 @@ if [[ -n ${DISPLAY:-} ]] && command -v xdotool >/dev/null; then
 
   # Silent mode: the same failure shows the box and ends the tool with 1.
   rm -f "$log"
-  timeout 120 "$wine" "$(winpath "$tool/upd.exe")" -w "$(winpath "$app/shop.exe")" -s &
-  upd=$!
+  start_upd -s
   box=$(find_window '^upd$')
   check "silent mode: the failure box comes up" test -n "$box"
   [[ -z $box ]] || press_enter "$box" || true
   check "silent mode: the tool ends once the box is dismissed" ended "$upd"
-  kill "$upd" 2>/dev/null || true
-  code=0
-  wait "$upd" || code=$?
+  finish_upd
   check "silent mode: exit code 1 after a failure (got $code)" test "$code" = 1
   check "silent mode: log.dat holds the lines up to the failure" \
     has_line "$log" "----:INI:$(winpath "$app/" | tr a-z A-Z)missing\x.ini"
