@@ -53,10 +53,10 @@ find_window() {
     sleep 0.2
   done
 }
-# Gives the window the keyboard focus and presses Enter.
-press_enter() {
+# Gives the window the keyboard focus and presses a key.
+press_key() {
   for _ in $(seq 50); do
-    xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key Return && return 0
+    xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key "$2" && return 0
     sleep 0.2
   done
   return 1
@@ -69,6 +69,7 @@ ended() {
   done
   return 1
 }
+still_running() { ! ended "$1"; }
 
 app="$work/Shop App"
 tool="$app/update"
@@ -172,10 +173,11 @@ if [[ -n ${DISPLAY:-} ]] && command -v xdotool >/dev/null; then
   form=$(find_window '^Aktualiaztor$')
   check "window mode: the failure box comes up" test -n "$box"
   check "window mode: the window stays open behind it" test -n "$form"
-  [[ -z $box ]] || press_enter "$box" || true
-  sleep 1
-  check "window mode: Enter dismisses the box and the tool goes on" kill -0 "$upd"
-  [[ -z $form ]] || press_enter "$form" || true
+  [[ -z $box ]] || press_key "$box" Return || true
+  check "window mode: Enter dismisses the box and the tool goes on" still_running "$upd"
+  [[ -z $form ]] || press_key "$form" Escape || true
+  check "window mode: Escape does nothing" still_running "$upd"
+  [[ -z $form ]] || press_key "$form" Return || true
   check "window mode: Enter on the window ends the tool" ended "$upd"
   finish_upd
   check "window mode: exit code 0 after a shown failure (got $code)" test "$code" = 0
@@ -188,7 +190,7 @@ if [[ -n ${DISPLAY:-} ]] && command -v xdotool >/dev/null; then
   start_upd -s
   box=$(find_window '^upd$')
   check "silent mode: the failure box comes up" test -n "$box"
-  [[ -z $box ]] || press_enter "$box" || true
+  [[ -z $box ]] || press_key "$box" Return || true
   check "silent mode: the tool ends once the box is dismissed" ended "$upd"
   finish_upd
   check "silent mode: exit code 1 after a failure (got $code)" test "$code" = 1
