@@ -1,0 +1,20 @@
+#include "Errors.h"
+#include "platform/files.h"
+#include "platform/path.h"
+#include "win32.h"
+
+namespace platform {
+
+// A drive root ("C:") and anything shorter counts as present, as does a path
+// that is its own directory part.
+bool ForceDirectories(const std::string& given) {
+  if (given.empty()) throw EInOutError("Cannot create a directory: the path is empty");
+  std::string dir = given;
+  if (LastPathDelimiter(dir) + 1 == dir.size() && dir.back() == '\\') dir.pop_back();
+  if (dir.size() < 3 || IsDirectory(dir) || DirectoryPartOf(dir) == dir) return true;
+  if (!ForceDirectories(DirectoryPartOf(dir))) return false;
+  // Made meanwhile by someone else is made all the same.
+  return ::CreateDirectoryA(dir.c_str(), nullptr) || IsDirectory(dir);
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#include "platform/path.h"
+#include "win32.h"
+
+namespace platform {
+
+char PathDelimiter() {
+  return '\\';
+}
+
+// Walks from the start, so that the second byte of a double-byte character,
+// which may have the code of '\\', is never taken for a delimiter.
+size_t LastPathDelimiter(std::string_view path) {
+  size_t last = std::string_view::npos;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (::IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size())
+      ++i;
+    else if (c == '\\' || c == ':')
+      last = i;
+  }
+  return last;
+}
+
+std::string DirectoryPartOf(std::string_view path) {
+  const size_t cut = LastPathDelimiter(path);
+  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+}
+
+bool IsSwitchPrefix(char c) {
+  return c == '-' || c == '/';
+}
+
+// A drive ("C:\PROG\", "C:") stands as it is, and so does a directory of one
+// or two characters ("\", "A\"), which the system takes relative to the
+// current drive or directory. Anything longer, "\SUB\" and "\\SERVER\SHARE\"
+// included, lies below the application directory.
+bool IsAbsoluteDirectory(std::string_view directory) {
+  return directory.size() <= 2 || directory[1] == ':';
+}
+
+}  // namespace platform

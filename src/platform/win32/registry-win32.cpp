@@ -1,0 +1,67 @@
+#include "platform/registry.h"
+#include "win32.h"
+
+namespace platform {
+
+namespace {
+
+// The predefined root keys are handle values that the system sign-extends
+// to the width of a pointer (0x80000001 is 0xFFFFFFFF80000001 on x64).
+HKEY RootHandle(uint32_t root) {
+  return reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(root)));
+}
+
+bool Succeeded(LONG result, std::string* error) {
+  if (result == ERROR_SUCCESS) return true;
+  *error = SystemErrorText(static_cast<DWORD>(result));
+  return false;
+}
+
+}  // namespace
+
+struct RegistryKey::State {
+  HKEY key;
+  ~State() { ::RegCloseKey(key); }
+};
+
+RegistryKey::RegistryKey() = default;
+RegistryKey::~RegistryKey() = default;
+RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
+RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
+
+// An empty path opens the root itself, as RegOpenKeyExA does for an empty
+// subkey; a non-empty one is created with every missing key on its path.
+bool RegistryKey::Open(uint32_t root, const std::string& path, bool create, std::string* error) {
+  HKEY opened = nullptr;
+  const LONG result =
+      create && !path.empty()
+          ? ::RegCreateKeyExA(RootHandle(root), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &opened, nullptr)
+          : ::RegOpenKeyExA(RootHandle(root), path.c_str(), 0, KEY_ALL_ACCESS, &opened);
+  if (!Succeeded(result, error)) return false;
+  state_.reset(new State{opened});  // the one owner of the handle
+  return true;
+}
+
+bool RegistryKey::IsOpen() const {
+  return state_ != nullptr;
+}
+
+bool RegistryKey::SetValue(const std::string& name, RegistryType type, std::string_view data,
+                           std::string* error) {
+  if (!state_) {
+    *error = "no key is open";
+    return false;
+  }
+  return Succeeded(
+      ::RegSetValueExA(state_->key, name.c_str(), 0, static_cast<DWORD>(type),
+                       reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size())),
+      error);
+}
+
+// RegCloseKey does not flush; the system writes the key when it sees fit.
+void RegistryKey::Close() {
+  state_.reset();
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+# The Win32 backend: the Windows API the tool names, in its ANSI forms.
+set(UPD_PLATFORM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/app-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clock-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/common-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dirs-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/files-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/path-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/process-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profile-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/registry-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/system-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text-win32.cpp
+)
+# ANSI functions throughout; user32, gdi32 and advapi32 are linked, psapi and
+# the ToolHelp functions are found at run time.
+target_compile_definitions(updcore PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
+target_link_libraries(updcore PUBLIC user32 gdi32 advapi32)
+# A GUI program: no console window opens when it starts.
+set(CMAKE_WIN32_EXECUTABLE ON)
+# The tool's texts are Polish and its strings are in the ANSI code page:
+# string literals are stored in Windows' Polish code page, as its users have.
+target_compile_options(updcore PRIVATE -fexec-charset=CP1250)

@@ -1,0 +1,86 @@
+#include <cstdlib>
+
+#include "CommandLine.h"
+#include "platform/system.h"
+#include "win32.h"
+
+namespace platform {
+
+namespace {
+
+// Without the shutdown privilege enabled on the process token the system
+// refuses the restart, and nothing would ever tell.
+void EnableShutdownPrivilege() {
+  HANDLE raw = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &raw))
+    return;
+  UniqueHandle token(raw);
+  TOKEN_PRIVILEGES privileges{};
+  privileges.PrivilegeCount = 1;
+  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  if (::LookupPrivilegeValueA(nullptr, SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid))
+    ::AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr);
+}
+
+// UPD_RESTART_RECORD names a file that receives one line per restart
+// request instead of the restart, so that tests never restart a machine.
+bool RecordRestart() {
+  const char* record = std::getenv("UPD_RESTART_RECORD");
+  if (!record || !*record) return false;
+  UniqueHandle file(::CreateFileA(record, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written;
+  if (file.valid()) ::WriteFile(file.get(), "restart\r\n", 9, &written, nullptr);
+  return true;
+}
+
+}  // namespace
+
+// The process already runs under the user's ANSI code page and regional
+// settings; there is nothing to choose.
+void InitLocale() {}
+
+// The system hands over the raw command line; argv is not used, so that the
+// tool's own splitting rules decide.
+std::vector<std::string> ProgramArguments(int, char**) {
+  std::vector<std::string> words = SplitCommandLine(::GetCommandLineA());
+  if (!words.empty()) words.erase(words.begin());  // the program's own name
+  return words;
+}
+
+std::string ToolPath() {
+  std::string buffer(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return buffer;
+    }
+    buffer.resize(buffer.size() * 2);  // cut off: try a larger buffer
+  }
+}
+
+void RequestRestart() {
+  if (RecordRestart()) return;
+  EnableShutdownPrivilege();
+  ::ExitWindowsEx(EWX_REBOOT, 4);
+}
+
+// The path is named as the program itself, so that the system never parses
+// a path with blanks as a command line (which would try "C:\Program.exe"
+// first). The child's command line is the quoted path, with no arguments.
+void StartProgram(const std::string& path) {
+  std::string commandLine = "\"" + path + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = 24;
+  PROCESS_INFORMATION started{};
+  if (::CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       nullptr, &startup, &started)) {
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+  }
+}
+
+}  // namespace platform
