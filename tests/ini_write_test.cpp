@@ -58,8 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"replaceKeepsTheTextBeforeTheValue", "app.ini", "Main", "Name", "New Shop",
                   "replace-spaced.expected.ini"},
         WriteCase{"newKeyAfterTheLastKey", "app.ini", "Main", "Build", "7", "new-key.expected.ini"},
+        // As the profile functions do: the blanks before a name go, those after it stay.
         WriteCase{"newKeyNamedWithBlanksAround", "app.ini", " Main ", "  Build\t", "7",
-                  "new-key.expected.ini"},
+                  "new-key-blanks.expected.ini"},
         WriteCase{"newKeyInTheLastSection", "app.ini", "Colours", "Border", "grey",
                   "new-key-last-section.expected.ini"},
         WriteCase{"newSectionAtTheEnd", "app.ini", "Paths", "Data", "/var/shop",
