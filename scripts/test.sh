@@ -7,3 +7,7 @@ scripts/install-deps.sh
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan -j"$(nproc)"
+# The fuzz targets (clang): replay of the committed corpus, then a short run each.
+cmake --preset fuzz
+cmake --build --preset fuzz
+ctest --preset fuzz -j"$(nproc)"
