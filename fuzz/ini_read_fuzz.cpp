@@ -1,7 +1,6 @@
 // The INI reader on arbitrary bytes, NUL bytes included: every section and
 // key it lists can be found again by its own name, and the value handed out
 // keeps the profile reader's limits.
-#include <clocale>
 #include <cstdint>
 #include <string_view>
 
@@ -9,11 +8,6 @@
 #include "platform/posix/ini-engine.h"
 
 using platform::IniDocument;
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::setlocale(LC_ALL, "C.UTF-8");
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -2,7 +2,6 @@
 // entry reads back as written, and every other entry still reads as before.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <clocale>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -34,11 +33,6 @@ std::map<Name, std::string> Readings(const IniDocument& doc) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::setlocale(LC_ALL, "C.UTF-8");
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);

@@ -3,7 +3,6 @@
 // value set in it afterwards survives a render and a second parse.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <clocale>
 #include <cstdint>
 #include <string>
 
@@ -11,11 +10,6 @@
 #include "platform/posix/reg-document.h"
 
 using platform::RegDocument;
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::setlocale(LC_ALL, "C.UTF-8");
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
