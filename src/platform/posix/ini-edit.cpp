@@ -36,6 +36,7 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kNewFileLineEnd = "\n";
+constexpr const char* kIniSpace = " \t\v\f";
 
 std::string_view LineEndOf(std::string_view text) {
   size_t end = text.find_first_of("\r\n");
@@ -68,13 +69,9 @@ bool Storable(std::string_view section, std::string_view key, std::string_view v
 // The part of an existing key line that stays: up to '=' and the blanks after it.
 std::string KeptPrefix(std::string_view line) {
   size_t eq = line.find('=');
-  if (eq == std::string_view::npos) {
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\v' ||
-                             line.back() == '\f'))
-      line.remove_suffix(1);
-    return std::string(line) + "=";
-  }
-  size_t valueStart = line.find_first_not_of(" \t\v\f", eq + 1);
+  if (eq == std::string_view::npos)
+    return std::string(line.substr(0, line.find_last_not_of(kIniSpace) + 1)) + "=";
+  size_t valueStart = line.find_first_not_of(kIniSpace, eq + 1);
   if (valueStart == std::string_view::npos) valueStart = line.size();
   return std::string(line.substr(0, valueStart));
 }
