@@ -10,3 +10,7 @@ cmake --build --preset asan
 cmake --preset mingw
 cmake --build --preset mingw
 ctest --preset asan -j"$(nproc)"
+# The fuzz targets (clang): replay of the committed corpus, then a short run each.
+cmake --preset fuzz
+cmake --build --preset fuzz
+ctest --preset fuzz -j"$(nproc)"

@@ -66,8 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"OPER1", "Quoted", "  padded  "}, ReadCase{"OPER1", "Single", "x"},
                     ReadCase{"OPER1", "Mixed", "\"x'"}, ReadCase{"OPER1", "Inner", "a \"b\" c"},
                     ReadCase{"OPER1", "Empty", ""}, ReadCase{"OPER1", "DUP", "first"},
-                    ReadCase{"OPER1", "NoEquals", ""}, ReadCase{"OPER1", "Missing", "<default>"},
-                    ReadCase{"OPER1", "top", "<default>"}, ReadCase{"OPER2", "TYP", "INI"},
+                    ReadCase{"OPER1", "NoEquals", "<default>"},
+                    ReadCase{"OPER1", "Missing", "<default>"},
+                    ReadCase{"OPER1", "top", "<default>"},
+                    ReadCase{"", "top", "before any section"}, ReadCase{"OPER2", "TYP", "INI"},
                     ReadCase{"OPER2", "crlf", "value"}, ReadCase{"Spaced", "k", "v"},
                     ReadCase{"OPER3", "TYP", "<default>"},
                     ReadCase{"POLISH\xc3\x93", "KEY\xc3\x93", "\xc5\xbc"}));
@@ -81,6 +83,53 @@ TEST(IniRead, SectionTest) {
   EXPECT_FALSE(ini.SectionExists("Header only"));
   EXPECT_FALSE(ini.SectionExists("OPER3"));
   EXPECT_FALSE(ini.SectionExists("OPER01"));
+}
+
+// Line rules as the profile functions read them, each checked against them
+// under Wine (tests/data/ini-oracle holds the whole comparison).
+TEST(IniRead, LinesAsTheProfileFunctionsReadThem) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view text;
+    const char* section;
+    const char* key;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"[A]\rk=1\r[B]\rk=2\r", "B", "k", "2"},      // a lone CR ends a line
+      {"[A]\n[c\nq=1\n", "A", "q", "1"},            // '[' without ']' is no header
+      {"[A]\n[c\nq=1\n", "c", "q", "<default>"},    //
+      {"[a]b] ; x]\nz=1\n", "a]b] ; x", "z", "1"},  // the name runs to the last ']'
+      {"[A]\nk=\t\v v \f\n", "A", "k", "v"},        // vertical tab and form feed are blanks
+      {"[A]\nk\nk=v\n", "A", "k", "<default>"},     // the first k has no value
+      {"[A]\nk=\"v\0w\"\n"sv, "A", "k", "\"v"},     // a value ends at a zero byte
+      {"k=top\n[A]\nk=a\n", "", "k", "top"},        // lines before the first header
+  };
+  TempDir dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string path = dir / ("case" + std::to_string(++n) + ".ini");
+    WriteFile(path, std::string(c.text));
+    EXPECT_EQ(TIniFile(path).ReadString(c.section, c.key, "<default>"), c.expected) << c.text;
+  }
+}
+
+// The key list decides: keys with a value only, and a list whose first key
+// has an empty name reads as empty.
+TEST(IniRead, SectionTestAsTheKeyList) {
+  TempDir dir;
+  const std::pair<const char*, bool> cases[] = {
+      {"[A]\nk\n", false},     {"[A]\n=v\nk=1\n", false}, {"[A]\n; c=1\n", false},
+      {"[A]\nk\nj=1\n", true}, {"[ A ]\nk=1\n", true},
+  };
+  int n = 0;
+  for (const auto& [text, present] : cases) {
+    const std::string path = dir / ("case" + std::to_string(++n) + ".ini");
+    WriteFile(path, text);
+    EXPECT_EQ(TIniFile(path).SectionExists("A"), present) << text;
+  }
+  WriteFile(dir / "blank.ini", "[A]\nk=1\n");
+  EXPECT_FALSE(TIniFile(dir / "blank.ini").SectionExists(" A")) << "asked with a blank";
 }
 
 TEST(IniRead, IntegerAndFlagReadings) {

@@ -77,11 +77,12 @@ TEST_F(OperationIniTest, EmptyFileEndsAfterTheValuesButStillAsksForRestart) {
 }
 
 TEST_F(OperationIniTest, EmptyTextsAreWrittenAsEmptyTexts) {
-  WriteFile(App("shop.ini"), "[]\n=old\n");
+  // The empty section name is the lines before the first header.
+  WriteFile(App("shop.ini"), "=old\n[Main]\nk=v\n");
   Start("[OPER1]\nTYP=INI\nFILE=shop.ini\n");
   RunOperation("OPER1", true);
   EXPECT_EQ(NewLines().back(), "----:ProcessOperationINI: Write Sucefull");
-  EXPECT_EQ(ReadFile(App("shop.ini")), "[]\n=\n");
+  EXPECT_EQ(ReadFile(App("shop.ini")), "=\n[Main]\nk=v\n");
 }
 
 struct VersionCase {

@@ -95,7 +95,6 @@ TEST(ScenarioIni, OddScriptValuesNeverDamageTheFile) {
       {"hugeValue", "Main", "Big", std::string(100000, 'h'), 0},
       {"bracketInSection", "Ma]in", "Version", "2.0", 1},
       {"equalsInKey", "Main", "Ver=sion", "2.0", 1},
-      {"loneCarriageReturn", "Main", "Version", "2\r0", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,6 +112,18 @@ TEST(ScenarioIni, OddScriptValuesNeverDamageTheFile) {
       EXPECT_EQ(text, original + c.param + "=" + stored + "\n");
     }
   }
+}
+
+// A lone CR ends a line of the script, as the profile functions read it, so
+// no value read from it holds one: "2\r0" gives the value 2 and a key 0.
+TEST(ScenarioIni, LoneCarriageReturnEndsTheScriptLine) {
+  Scenario s;
+  s.Write("app/shop.ini", "[Main]\nVersion=1.0\n");
+  s.Write("app/update/UPDATE.INI",
+          "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2\r0\n");
+  Scenario::Result r = s.Run({"-s", "-x"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(s.Read("app/shop.ini"), "[Main]\nVersion=2\n");
 }
 
 }  // namespace

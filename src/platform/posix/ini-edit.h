@@ -9,8 +9,9 @@ namespace platform {
 /// as possible: every rule of where an entry goes lives in ini-edit.cpp.
 /// Names are found as IniDocument finds them when reading. Empty texts are
 /// stored as empty texts. Null when the texts cannot be stored as one entry
-/// that reads back by the same names (a line break anywhere, ']' in the
-/// section, '=' in the key, a key that would read as a header or comment).
+/// that reads back by the same names everywhere (a line break anywhere, ']'
+/// in the section, '=' in the key, a key that would read as a header or
+/// comment).
 std::optional<std::string> SetIniEntry(std::string_view text, std::string_view section,
                                        std::string_view key, std::string_view value);
 

@@ -8,30 +8,44 @@ namespace platform {
 
 /// A parsed INI file: sections and their keys in file order, with the line
 /// each came from, so that a writer can change one line and keep the rest.
-/// Names are compared by their upper-cased form, without the blanks around
-/// them, which the file cannot keep either; the first of two equal sections
-/// or keys is the one found.
+/// The file is read as the Windows profile functions read it:
+/// - a line ends at LF, CR LF or a lone CR;
+/// - blanks, tabs, vertical tabs and form feeds around a line, a name or a
+///   value do not count;
+/// - a header is a line that begins with '[' and holds a ']': its name runs
+///   to the last ']'; a '[' line without ']' is a key line;
+/// - the lines before the first header form a section of empty name;
+/// - a line starting ';' is a comment; any other line is a key, with its
+///   value after the first '=', or without a value when it has none;
+/// - names are compared by their upper-cased form; the first of two equal
+///   sections or keys is the one found.
 class IniDocument {
  public:
+  static constexpr size_t kNoLine = static_cast<size_t>(-1);
+
   struct Entry {
     std::string key;
     std::string upperKey;
     std::string value;  // blanks around it trimmed, quotes still on
+    bool hasValue;      // false for a line without '='
     size_t line;
   };
   struct Section {
     std::string name;
-    size_t headerLine;
+    size_t headerLine;  // kNoLine for the lines before the first header
+    size_t lastLine;    // its last line that is not blank, kNoLine when none
     std::vector<Entry> entries;
   };
 
   static IniDocument Parse(std::string_view text);
 
-  /// The first section of that name, or null.
+  /// The first section of that name, or null. The empty name always finds
+  /// the lines before the first header.
   const Section* FindSection(std::string_view name) const;
   /// The first entry of that key in the section, or null.
   static const Entry* FindEntry(const Section& section, std::string_view key);
 
+  /// Every section, the one of the lines before the first header first.
   const std::vector<Section>& sections() const { return sections_; }
 
  private:
@@ -39,11 +53,32 @@ class IniDocument {
   std::unordered_map<std::string, size_t> section_index_;  // upper-cased name
 };
 
-/// A value as the profile reader hands it out: one enclosing pair of
-/// matching quotes removed, cut after 2047 characters.
+/// One line of an INI text: [begin, end) is its text without the line end,
+/// next the first byte of the following line.
+struct IniLine {
+  size_t begin;
+  size_t end;
+  size_t next;
+};
+
+/// The lines of a text, split at LF, CR LF and lone CR.
+std::vector<IniLine> SplitIniLines(std::string_view text);
+
+/// A value as the profile reader hands it out: up to a zero byte, one
+/// enclosing pair of matching quotes removed, cut after 2047 characters.
 std::string ProfileValue(std::string_view stored);
+
+/// Whether the section lists a key first, as the profile functions' key
+/// list does: keys with a value only, and the list reads as empty when its
+/// first key has an empty name.
+bool ListsAKey(const IniDocument::Section& section);
 
 /// Removes blanks and tabs from both ends.
 std::string_view TrimBlanks(std::string_view text);
+
+/// Removes blanks, tabs, vertical tabs and form feeds from both ends, or
+/// from the start only.
+std::string_view TrimIniSpace(std::string_view text);
+std::string_view TrimIniSpaceLeft(std::string_view text);
 
 }  // namespace platform

@@ -89,12 +89,14 @@ std::string ReadProfileString(const std::string& path, const std::string& sectio
   const IniDocument::Section* s = doc.FindSection(section);
   if (!s) return def;
   const IniDocument::Entry* e = IniDocument::FindEntry(*s, key);
-  return e ? ProfileValue(e->value) : def;
+  return e && e->hasValue ? ProfileValue(e->value) : def;
 }
 
 bool ProfileSectionExists(const std::string& path, const std::string& section) {
+  // The key list is asked for by the name as given: blanks around it find no section.
+  if (TrimIniSpace(section).size() != section.size()) return false;
   const IniDocument::Section* s = Load(path).FindSection(section);
-  return s && !s->entries.empty();
+  return s && ListsAKey(*s);
 }
 
 }  // namespace platform
