@@ -4,12 +4,6 @@
 
 namespace platform {
 
-namespace {
-
-constexpr size_t kMaxValue = 2047;
-
-}  // namespace
-
 std::string_view TrimBlanks(std::string_view text) {
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -45,7 +39,8 @@ IniDocument IniDocument::Parse(std::string_view text) {
     std::string value(eq == std::string_view::npos ? std::string_view()
                                                    : TrimBlanks(line.substr(eq + 1)));
     std::string upper = AnsiUpperCase(key);
-    current->entries.push_back({std::move(key), std::move(upper), std::move(value), lineNo});
+    current->entries.push_back(
+        {std::move(key), std::move(upper), std::move(value), lineNo, eq != std::string_view::npos});
   }
   return doc;
 }
@@ -62,11 +57,15 @@ const IniDocument::Entry* IniDocument::FindEntry(const Section& section, std::st
   return nullptr;
 }
 
-std::string ProfileValue(std::string_view stored) {
+std::string_view Unquoted(std::string_view stored) {
   if (stored.size() >= 2 && (stored.front() == '"' || stored.front() == '\'') &&
       stored.back() == stored.front())
     stored = stored.substr(1, stored.size() - 2);
-  return std::string(stored.substr(0, kMaxValue));
+  return stored;
+}
+
+std::string ProfileValue(std::string_view stored) {
+  return std::string(Unquoted(stored).substr(0, kMaxProfileValue));
 }
 
 }  // namespace platform

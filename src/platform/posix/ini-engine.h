@@ -18,6 +18,7 @@ class IniDocument {
     std::string upperKey;
     std::string value;  // blanks around it trimmed, quotes still on
     size_t line;
+    bool hasEquals = true;
   };
   struct Section {
     std::string name;
@@ -42,6 +43,12 @@ class IniDocument {
 /// A value as the profile reader hands it out: one enclosing pair of
 /// matching quotes removed, cut after 2047 characters.
 std::string ProfileValue(std::string_view stored);
+
+/// The stored value without one enclosing pair of matching quotes.
+std::string_view Unquoted(std::string_view stored);
+
+/// How many characters a reading hands out at most.
+constexpr size_t kMaxProfileValue = 2047;
 
 /// Removes blanks and tabs from both ends.
 std::string_view TrimBlanks(std::string_view text);
