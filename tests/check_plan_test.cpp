@@ -64,8 +64,11 @@ std::map<std::string, Block> ParsePlan(const std::string& text) {
   size_t start = 0;
   for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string line = text.substr(start, end - start);
-    const size_t colon = line.find(": ");
+    size_t colon = line.find(": ");
     if (colon == std::string::npos) continue;
+    // A note in parentheses after the label may hold a colon of its own.
+    if (const size_t note = line.find(" ("); note < colon && line.find("): ", note) != line.npos)
+      colon = line.find("): ", note) + 1;
     if (line.rfind("  ", 0) != 0) {
       current = line.substr(0, colon);
       blocks[current].emplace("", line.substr(colon + 2));
@@ -204,6 +207,25 @@ TEST(UpdCheckPlan, SettingsAndFinishFollowTheSwitches) {
   EXPECT_NE(plan.output.find("finish: starts " + sc.Expand("{TOOL}../SHOP")), std::string::npos)
       << plan.output;
   EXPECT_NE(plan.output.find("  FCloseApplication: SHOP\n"), std::string::npos) << plan.output;
+}
+
+// FILE naming the new file itself: the plan foresees that nothing changes.
+TEST(UpdCheckPlan, NewFileReplacingItselfStaysWhereItWas) {
+  Scenario sc;
+  sc.Write("app/update/shop", "shop 2.0");
+  sc.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=COPY\nFILE=update/shop\n");
+  const std::vector<std::string> args = {"-w", "{APP}shop", "-s"};
+  const CheckRun plan =
+      RunUpdCheck({"--plan", "--tool-dir", sc.Path("app/update"), "-w", sc.Path("app/shop"), "-s"},
+                  sc.root().path());
+  const auto blocks = ParsePlan(plan.output);
+  EXPECT_TRUE(HasLine(blocks.at("OPER1"),
+                      "replaces (the new file itself, which goes to the backup and back: "
+                      "nothing changes)"))
+      << plan.output;
+  ASSERT_EQ(sc.Run(args).exitCode, 0);
+  EXPECT_EQ(sc.Read("app/update/shop"), "shop 2.0");
+  EXPECT_FALSE(sc.Exists("app/update/_shop"));
 }
 
 TEST(UpdCheckPlan, UnreadableScriptRunsNothing) {

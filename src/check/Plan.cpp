@@ -10,6 +10,7 @@
 #include "UpdateTools.h"
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -91,6 +92,13 @@ class Planner {
       return;
     }
     out_ << "  new file (there): " << t.LNewFile << "\n";
+    if (platform::AnsiUpperCase(t.LOldFile) == platform::AnsiUpperCase(t.LNewFile)) {
+      out_ << "  replaces (the new file itself, which goes to the backup and back: nothing "
+              "changes"
+           << (special ? ", the copy fails" : "") << "): " << t.LOldFile << "\n";
+      if (special) copyMayFail_ = true;
+      return;
+    }
     out_ << "  target directory (made when missing): " << t.targetDirectory << "\n";
     out_ << "  replaces ("
          << (There(t.LOldFile) ? "there" : "missing, the file is installed for the first time")
