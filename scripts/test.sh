@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test.
+# runs every test; then builds the Debian package and checks it unpacked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,3 +14,5 @@ ctest --preset asan -j"$(nproc)"
 cmake --preset fuzz
 cmake --build --preset fuzz
 ctest --preset fuzz -j"$(nproc)"
+deb=$(scripts/package.sh)
+scripts/check-deb.sh "$deb"

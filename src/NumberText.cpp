@@ -63,9 +63,13 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
   return static_cast<int32_t>(*magnitude);
 }
 
-int32_t ReadIntegerText(std::string_view text, int32_t defaultValue) {
+std::optional<int32_t> ReadIntegerValue(std::string_view text) {
   std::string adjusted(text);
   if (adjusted.size() > 2 && adjusted[0] == '0' && (adjusted[1] == 'x' || adjusted[1] == 'X'))
     adjusted.replace(0, 2, "$");
-  return ParseInteger(adjusted).value_or(defaultValue);
+  return ParseInteger(adjusted);
+}
+
+int32_t ReadIntegerText(std::string_view text, int32_t defaultValue) {
+  return ReadIntegerValue(text).value_or(defaultValue);
 }

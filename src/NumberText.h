@@ -9,5 +9,8 @@
 std::optional<int32_t> ParseInteger(std::string_view text);
 
 /// The script's integer reading: a "0x" prefix on a text longer than two
-/// characters becomes "$", then ParseInteger, else the default.
+/// characters becomes "$", then ParseInteger; nothing when it is no number.
+std::optional<int32_t> ReadIntegerValue(std::string_view text);
+
+/// ReadIntegerValue, or the default when the text is no number.
 int32_t ReadIntegerText(std::string_view text, int32_t defaultValue);

@@ -1,12 +1,9 @@
 #include <exception>
 
-#include "PathText.h"
-#include "Text.h"
+#include "OperationTargets.h"
 #include "UpdateTools.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/path.h"
-#include "platform/text.h"
 
 namespace {
 
@@ -14,21 +11,6 @@ const std::string kDetail = "----:ProcessOperationCopy: ";
 
 void Log(const std::string& text) {
   GlobalData->AddDebugInfo(kDetail + text);
-}
-
-// Replacing these applications decides whether the version entry may be
-// written, so only their failures count.
-bool IsSpecialApplication(const std::string& fileName) {
-  const std::string upper = platform::AnsiUpperCase(fileName);
-  return upper == "TORMEXA.EXE" || upper == "BRISKULA.EXE";
-}
-
-// No directory part: the application directory itself. An absolute one stays
-// as it is; any other lies below the application directory, however short.
-std::string TargetDirectory(const std::string& directoryPart) {
-  if (directoryPart.empty()) return GlobalData->FAppDir;
-  if (platform::IsAbsoluteDirectory(directoryPart)) return directoryPart;
-  return GlobalData->FAppDir + directoryPart;
 }
 
 std::string AgeLine(const std::string& file) {
@@ -40,9 +22,9 @@ std::string AgeLine(const std::string& file) {
 bool TUpdateObj::ProcessOperationCopy(const std::string& section) {
   GlobalData->AddDebugInfo("PROC:ProcessOperationCopy: " + section);
   const std::string LShutDownApp = FIniFile.ReadString(section, "SHUTDOWN", "");
-  const std::string file = FIniFile.ReadString(section, "FILE", "");
-  const std::string LFileName = ExtractFileName(file);
-  const std::string directoryPart = ExtractFilePath(file);
+  const TCopyTargets targets = CopyTargets(FIniFile.ReadString(section, "FILE", ""),
+                                           GlobalData->FAppDir, GlobalData->ToolDirectory());
+  const std::string& LFileName = targets.LFileName;
   bool result = !IsSpecialApplication(LFileName);
 
   CheckRestart(section);
@@ -54,12 +36,9 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section) {
     Log("ShuttingDownApp-end:" + platform::NowText());
   }
 
-  // The new file lies beside the tool whatever directory FILE names.
-  const std::string sourceDirectory = UpperAZ(GlobalData->ToolDirectory());
-  const std::string targetDirectory = TargetDirectory(directoryPart);
-  const std::string LNewFile = sourceDirectory + LFileName;
-  const std::string LOldFile = targetDirectory + LFileName;
-  const std::string backupFile = targetDirectory + "_" + LFileName;
+  const std::string& LNewFile = targets.LNewFile;
+  const std::string& LOldFile = targets.LOldFile;
+  const std::string& backupFile = targets.backupFile;
 
   Log("checking fileDate");
   Log("FileNew:" + LNewFile);
@@ -78,7 +57,7 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section) {
     Log("RenameFile");
     Log("LOldFile:" + LOldFile);
     Log("LNewFile:" + LNewFile);
-    platform::ForceDirectories(targetDirectory);
+    platform::ForceDirectories(targets.targetDirectory);
     platform::MoveFileNoReplace(LOldFile, backupFile);  // fails for a first installation
     if (platform::MoveFileNoReplace(LNewFile, LOldFile)) {
       result = true;

@@ -1,3 +1,4 @@
+#include "OperationTargets.h"
 #include "UpdateTools.h"
 
 void TUpdateObj::ProcessOperationIni(const std::string& section, bool copyOk) {
@@ -13,11 +14,10 @@ void TUpdateObj::ProcessOperationIni(const std::string& section, bool copyOk) {
   GlobalData->AddDebugInfo("----:ProcessOperationINI: LValue=" + LValue);
   if (LFileName.empty()) return;
 
-  // Joined as text: FILE is always below the application directory.
-  const std::string target = GlobalData->FAppDir + LFileName;
+  const std::string target = IniTargetPath(GlobalData->FAppDir, LFileName);
   GlobalData->AddDebugInfo("----:INI:" + target);
   // The version entry claims the update is complete; not after a failed copy.
-  if (LParam == "VersionUpdate" && !copyOk) {
+  if (IsVersionEntry(LParam) && !copyOk) {
     GlobalData->AddDebugInfo("----:ProcessOperationINI: Unable set Version (\"copy\" failed)");
     return;
   }

@@ -11,3 +11,7 @@ std::string ExtractFileName(std::string_view path) {
   size_t pos = platform::LastPathDelimiter(path);
   return pos == std::string_view::npos ? std::string(path) : std::string(path.substr(pos + 1));
 }
+
+bool EndsWithDelimiter(std::string_view text) {
+  return !text.empty() && text.back() == platform::PathDelimiter();
+}

@@ -10,3 +10,6 @@ std::string ExtractFilePath(std::string_view path);
 
 /// Everything after the last delimiter; the whole path when there is none.
 std::string ExtractFileName(std::string_view path);
+
+/// True when the text ends in the directory separator.
+bool EndsWithDelimiter(std::string_view text);

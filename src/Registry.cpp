@@ -14,6 +14,18 @@ std::string LittleEndian(uint64_t bits, int size) {
 
 }  // namespace
 
+std::string RegStringData(const std::string& value) {
+  return std::string(value.c_str(), value.size() + 1);
+}
+
+std::string RegDwordData(int32_t value) {
+  return LittleEndian(static_cast<uint32_t>(value), sizeof(uint32_t));
+}
+
+std::string RegFloatData(double value) {
+  return LittleEndian(std::bit_cast<uint64_t>(value), sizeof(double));
+}
+
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   std::string rest = key.starts_with('\\') ? key.substr(1) : key;
   // The root itself is only opened, never created.
@@ -26,17 +38,15 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
-  PutData(name, platform::RegistryType::kString, std::string_view(value.c_str(), value.size() + 1));
+  PutData(name, platform::RegistryType::kString, RegStringData(value));
 }
 
 void TRegistry::WriteInteger(const std::string& name, int32_t value) {
-  PutData(name, platform::RegistryType::kDword,
-          LittleEndian(static_cast<uint32_t>(value), sizeof(uint32_t)));
+  PutData(name, platform::RegistryType::kDword, RegDwordData(value));
 }
 
 void TRegistry::WriteFloat(const std::string& name, double value) {
-  PutData(name, platform::RegistryType::kBinary,
-          LittleEndian(std::bit_cast<uint64_t>(value), sizeof(double)));
+  PutData(name, platform::RegistryType::kBinary, RegFloatData(value));
 }
 
 void TRegistry::CloseKey() {

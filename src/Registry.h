@@ -12,6 +12,12 @@ constexpr uint32_t kHKeyLocalMachine = 0x80000002u;
 constexpr uint32_t kHKeyUsers = 0x80000003u;
 constexpr uint32_t kHKeyCurrentConfig = 0x80000005u;
 
+/// The data the writers below store: the text and a zero byte; the 32-bit
+/// integer in 4 bytes; the IEEE double in 8 bytes; least significant first.
+std::string RegStringData(const std::string& value);
+std::string RegDwordData(int32_t value);
+std::string RegFloatData(double value);
+
 /// Access to the registry below one root key, through one current key.
 /// It starts at HKEY_CURRENT_USER with no key open; releasing it closes the
 /// current key.

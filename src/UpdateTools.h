@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "IniFile.h"
+#include "RunSettings.h"
 
 /// Everything the tool knows about the current run: the settings from the
 /// command line, the restart flag and the run log. One instance, GlobalData,
 /// lives for the whole process; destroying it performs the finish.
-class TGlobalData {
+class TGlobalData : public TRunSettings {
  public:
   /// Reads the arguments (the words after the program's name) and fixes the
   /// settings; writes the opening lines of the run log.
@@ -26,16 +27,9 @@ class TGlobalData {
   /// Directory of the running program file, ending in a delimiter.
   const std::string& ToolDirectory() const { return FToolDir; }
 
+  // The settings (FModeSilent, FconfigFile, FAppDir, ...) come from TRunSettings.
   std::vector<std::string> FDebugInfo;
-  std::vector<std::string> FParams;
-  bool FModeSilent = false;
-  bool FRunAppAfterFinish = false;
   bool FRestartWindows = false;
-  bool FWaitToClose = false;
-  std::string FconfigFile;
-  std::string FFileDir;
-  std::string FAppDir;
-  std::string FCloseApplication;
   std::function<void(const std::string&)> FOnDebugInfo;
 
  private:

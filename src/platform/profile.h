@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <string>
+#include <vector>
 
 // INI (profile) files. Names are matched without regard to case; each call
 // sees the file as it is at that moment.
@@ -20,5 +22,29 @@ bool ProfileSectionExists(const std::string& path, const std::string& section);
 /// entry (a line break, ']' in the section, '=' in the key).
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value);
+
+/// One key line of an INI file, as the profile reader sees it.
+struct ProfileKey {
+  std::string name;       // blanks around it removed
+  std::string stored;     // the text after '=', blanks around it removed, quotes kept
+  std::string value;      // what ReadProfileString hands out for this line
+  bool cut = false;       // the value is longer than a reading hands out
+  bool hasEquals = true;  // false: a line without '=', which the profile functions read as missing
+  size_t line = 0;        // counted from 1
+};
+
+/// One section header of an INI file with the key lines below it.
+struct ProfileSection {
+  std::string name;  // blanks around it removed
+  size_t line = 0;   // of the header, counted from 1; 0: the lines before the first header
+  std::vector<ProfileKey> keys;
+};
+
+/// Every section header and key line of an INI file in file order,
+/// duplicates included, for reports about the file; the readings above see
+/// only the first of two equal names. Reads, never writes. False, with the
+/// system's reason in *error, when the file cannot be read.
+bool ListProfile(const std::string& path, std::vector<ProfileSection>* sections,
+                 std::string* error);
 
 }  // namespace platform

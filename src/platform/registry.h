@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@ namespace platform {
 
 /// Value types, numbered as the registry numbers them.
 enum class RegistryType : uint32_t { kString = 1, kBinary = 3, kDword = 4 };
+
+/// The name of a predefined root key by its handle value
+/// ("HKEY_CURRENT_USER" for 0x80000001), or nothing for any other value.
+std::optional<std::string> RootKeyName(uint32_t root);
 
 /// One open key. It is closed by Close or when the object goes.
 class RegistryKey {

@@ -6,8 +6,6 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kMaxValue = 2047;
-
 bool IsIniSpace(char c) {
   return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
@@ -90,12 +88,16 @@ const IniDocument::Entry* IniDocument::FindEntry(const Section& section, std::st
   return nullptr;
 }
 
-std::string ProfileValue(std::string_view stored) {
-  stored = stored.substr(0, stored.find('\0'));
+std::string_view Unquoted(std::string_view stored) {
   if (stored.size() >= 2 && (stored.front() == '"' || stored.front() == '\'') &&
       stored.back() == stored.front())
     stored = stored.substr(1, stored.size() - 2);
-  return std::string(stored.substr(0, kMaxValue));
+  return stored;
+}
+
+std::string ProfileValue(std::string_view stored) {
+  stored = stored.substr(0, stored.find('\0'));
+  return std::string(Unquoted(stored).substr(0, kMaxProfileValue));
 }
 
 bool ListsAKey(const IniDocument::Section& section) {

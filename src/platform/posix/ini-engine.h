@@ -73,6 +73,12 @@ std::string ProfileValue(std::string_view stored);
 /// first key has an empty name.
 bool ListsAKey(const IniDocument::Section& section);
 
+/// The stored value without one enclosing pair of matching quotes.
+std::string_view Unquoted(std::string_view stored);
+
+/// How many characters a reading hands out at most.
+constexpr size_t kMaxProfileValue = 2047;
+
 /// Removes blanks and tabs from both ends.
 std::string_view TrimBlanks(std::string_view text);
 

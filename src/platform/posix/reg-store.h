@@ -4,13 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/registry.h"
 #include "reg-document.h"
 
 namespace platform {
-
-/// The name of a predefined root key by its handle value
-/// ("HKEY_CURRENT_USER" for 0x80000001), or nothing for any other value.
-std::optional<std::string> RootKeyName(uint32_t root);
 
 /// Where the store file of a root key lies: in $UPD_REGISTRY_DIR when that
 /// is set; else HKEY_CURRENT_USER in $XDG_DATA_HOME/upd/registry (by default

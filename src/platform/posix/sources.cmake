@@ -10,6 +10,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/move-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profile-list-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-write-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reg-document.cpp

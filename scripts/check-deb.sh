@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Unpacks a Debian package of upd into a throwaway root and checks it: the
+# dependencies declared, the programs and pages in their places, upd-check
+# running from there on a fixture script, and upd running a small update.
+set -euo pipefail
+deb=$1
+cd "$(dirname "$0")/.."
+root=$(mktemp -d /tmp/upd-deb.XXXXXX)
+trap 'rm -rf "$root"' EXIT
+fail() { echo "check-deb: $*" >&2; exit 1; }
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libfltk1.3 libc6 libstdc++6; do
+  grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
+done
+dpkg -x "$deb" "$root"
+for file in usr/bin/upd usr/bin/upd-check usr/share/man/man1/upd.1.gz \
+  usr/share/man/man1/upd-check.1.gz; do
+  [ -e "$root/$file" ] || fail "$file is missing"
+done
+[ -x "$root/usr/bin/upd" ] && [ -x "$root/usr/bin/upd-check" ] || fail "programs not executable"
+gzip -t "$root/usr/share/man/man1/upd.1.gz" "$root/usr/share/man/man1/upd-check.1.gz"
+
+# upd-check from the package, on a fixture: its diagnostics and exit status.
+status=0
+out=$(cd tests/data/check && timeout 60 "$root/usr/bin/upd-check" gap.ini) || status=$?
+[ "$status" = 2 ] || fail "upd-check gap.ini ended with $status, not 2"
+[ "$out" = "$(cat tests/data/check/gap.expected)" ] || fail "upd-check gave: $out"
+timeout 60 "$root/usr/bin/upd-check" --help >/dev/null || fail "upd-check --help failed"
+
+# upd from the package replaces a file of a small application.
+work=$root/work
+mkdir -p "$work/app/update"
+cp "$root/usr/bin/upd" "$work/app/update/upd"
+echo old >"$work/app/shop"
+echo new >"$work/app/update/shop"
+printf '[OPER1]\nTYP=COPY\nFILE=shop\n' >"$work/app/update/UPDATE.INI"
+UPD_RESTART_COMMAND="echo restart >>'$work/restart.log'" UPD_REGISTRY_DIR="$work/registry" \
+  timeout 60 "$work/app/update/upd" -w "$work/app/shop" -s ||
+  fail "upd from the package failed"
+[ "$(cat "$work/app/shop")" = new ] || fail "upd did not replace the file"
+grep -q "Operacja OK" "$work/app/update/log.dat" || fail "log.dat lacks the replacement"
+echo "check-deb: $deb is fine"

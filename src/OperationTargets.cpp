@@ -1,0 +1,42 @@
+#include "OperationTargets.h"
+
+#include "PathText.h"
+#include "Text.h"
+#include "platform/path.h"
+#include "platform/text.h"
+
+namespace {
+
+// No directory part: the application directory itself. An absolute one stays
+// as it is; any other lies below the application directory, however short.
+std::string TargetDirectory(const std::string& directoryPart, const std::string& appDir) {
+  if (directoryPart.empty()) return appDir;
+  if (platform::IsAbsoluteDirectory(directoryPart)) return directoryPart;
+  return appDir + directoryPart;
+}
+
+}  // namespace
+
+TCopyTargets CopyTargets(const std::string& file, const std::string& appDir,
+                         const std::string& toolDir) {
+  TCopyTargets t;
+  t.LFileName = ExtractFileName(file);
+  t.targetDirectory = TargetDirectory(ExtractFilePath(file), appDir);
+  t.LNewFile = UpperAZ(toolDir) + t.LFileName;
+  t.LOldFile = t.targetDirectory + t.LFileName;
+  t.backupFile = t.targetDirectory + "_" + t.LFileName;
+  return t;
+}
+
+bool IsSpecialApplication(const std::string& fileName) {
+  const std::string upper = platform::AnsiUpperCase(fileName);
+  return upper == "TORMEXA.EXE" || upper == "BRISKULA.EXE";
+}
+
+std::string IniTargetPath(const std::string& appDir, const std::string& fileName) {
+  return appDir + fileName;
+}
+
+bool IsVersionEntry(const std::string& param) {
+  return param == "VersionUpdate";
+}

@@ -1,0 +1,103 @@
+#include "RunSettings.h"
+
+#include <optional>
+
+#include "PathText.h"
+#include "Text.h"
+#include "platform/path.h"
+
+namespace {
+
+std::vector<std::string> NormaliseArguments(const std::vector<std::string>& arguments) {
+  std::vector<std::string> params;
+  if (arguments.size() < 2) return params;  // a single argument is ignored altogether
+  for (const std::string& argument : arguments) {
+    std::string entry = UpperAZ(argument);
+    if (!entry.empty() && platform::IsSwitchPrefix(entry[0])) entry.erase(0, 1);
+    params.push_back(std::move(entry));
+  }
+  return params;
+}
+
+std::optional<size_t> FindSwitch(const std::vector<std::string>& params, std::string_view name) {
+  for (size_t i = 0; i < params.size(); ++i)
+    if (UpperAZ(params[i]) == name) return i;
+  return std::nullopt;
+}
+
+// The entry after the switch's first occurrence, when there is one.
+std::optional<std::string> SwitchValue(const std::vector<std::string>& params,
+                                       std::optional<size_t> position) {
+  if (!position || *position + 1 >= params.size()) return std::nullopt;
+  return params[*position + 1];
+}
+
+// The parent of the tool directory, with its delimiter.
+std::string DefaultAppDir(std::string toolDir) {
+  if (EndsWithDelimiter(toolDir)) toolDir.pop_back();
+  size_t cut = toolDir.rfind(platform::PathDelimiter());
+  return cut == std::string::npos ? std::string() : toolDir.substr(0, cut + 1);
+}
+
+}  // namespace
+
+TRunSettings ReadRunSettings(const std::vector<std::string>& arguments, const std::string& toolDir,
+                             std::vector<std::string>* openingLines) {
+  TRunSettings s;
+  std::vector<std::string>& log = *openingLines;
+  s.FParams = NormaliseArguments(arguments);
+  log = s.FParams;
+
+  s.FModeSilent = FindSwitch(s.FParams, "S") || FindSwitch(s.FParams, "SILENT");
+  log.push_back("FModeSilent: " + BoolText(s.FModeSilent));
+
+  std::optional<size_t> fileSwitch = FindSwitch(s.FParams, "F");
+  if (!fileSwitch) fileSwitch = FindSwitch(s.FParams, "FILE");
+  if (auto script = SwitchValue(s.FParams, fileSwitch)) {
+    s.FconfigFile = *script;
+    s.FFileDir = ExtractFilePath(*script);
+    if (s.FFileDir.empty()) s.FFileDir = toolDir;
+  } else {
+    s.FFileDir = toolDir;
+    s.FconfigFile = toolDir + "UPDATE.INI";
+  }
+  log.push_back("FconfigFile: " + s.FconfigFile);
+  log.push_back("FFileDir: " + s.FFileDir);
+
+  std::optional<size_t> waitSwitch = FindSwitch(s.FParams, "W");
+  s.FWaitToClose = waitSwitch.has_value();
+  if (auto application = SwitchValue(s.FParams, waitSwitch)) {
+    s.FCloseApplication = ExtractFileName(*application);
+    s.FAppDir = ExtractFilePath(*application);
+  }
+  log.push_back("FWaitToClose: " + BoolText(s.FWaitToClose));
+
+  if (auto application = SwitchValue(s.FParams, FindSwitch(s.FParams, "Z"));
+      application && s.FCloseApplication.empty()) {
+    s.FCloseApplication = ExtractFileName(*application);
+    s.FAppDir = ExtractFilePath(*application);
+  }
+  log.push_back("FCloseApplication: " + s.FCloseApplication);
+
+  s.FRunAppAfterFinish = FindSwitch(s.FParams, "D").has_value();
+  log.push_back("FRunAppAfterFinish: " + BoolText(s.FRunAppAfterFinish));
+
+  if (s.FAppDir.empty()) {
+    s.FAppDir = DefaultAppDir(toolDir);
+    log.push_back("FAppDir: " + s.FAppDir);
+  }
+  log.push_back(std::string(65, '='));
+  return s;
+}
+
+std::string LogFilePath(const std::string& toolDir) {
+  std::string path = toolDir;
+  if (!EndsWithDelimiter(path)) path += platform::PathDelimiter();
+  return path + "log.dat";
+}
+
+std::string ProgramStartedAtFinish(const std::string& toolDir,
+                                   const std::string& closeApplication) {
+  if (closeApplication.empty()) return "";
+  return toolDir + ".." + platform::PathDelimiter() + closeApplication;
+}

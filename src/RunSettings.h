@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+#include <vector>
+
+/// The settings of one run as the command line fixes them.
+struct TRunSettings {
+  std::vector<std::string> FParams;
+  bool FModeSilent = false;
+  bool FRunAppAfterFinish = false;
+  bool FWaitToClose = false;
+  std::string FconfigFile;
+  std::string FFileDir;
+  std::string FAppDir;
+  std::string FCloseApplication;
+};
+
+/// Reads the arguments (the words after the program's name) of a tool lying
+/// in toolDir (ending in a delimiter); *openingLines receives the first lines
+/// of the run log: the normalised arguments and one line per setting.
+TRunSettings ReadRunSettings(const std::vector<std::string>& arguments, const std::string& toolDir,
+                             std::vector<std::string>* openingLines);
+
+/// Where the finish saves the run log.
+std::string LogFilePath(const std::string& toolDir);
+
+/// The program the finish starts when asked to: <toolDir>/../<application>;
+/// empty when no application was named.
+std::string ProgramStartedAtFinish(const std::string& toolDir, const std::string& closeApplication);

@@ -1,0 +1,200 @@
+#include "check/Plan.h"
+
+#include <map>
+
+#include "IniFile.h"
+#include "NumberText.h"
+#include "OperationTargets.h"
+#include "Registry.h"
+#include "RunSettings.h"
+#include "UpdateTools.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/text.h"
+
+namespace {
+
+std::string HexBytes(const std::string& data) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : data) {
+    if (!out.empty()) out += ' ';
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// Walks the script as the operation loop does, keeping what the run would
+// have changed by then: files moved away or into place, the restart flag,
+// and whether a failed copy could keep the version entry out.
+class Planner {
+ public:
+  Planner(std::ostream& out, const TRunSettings& settings, const std::string& toolDir)
+      : out_(out), s_(settings), toolDir_(toolDir), script_(settings.FconfigFile) {}
+
+  void Run() {
+    out_ << "start: terminates every running process whose program file is " << ApplicationPath()
+         << "\n";
+    for (unsigned long long n = 1;; ++n) {
+      const std::string section = "OPER" + std::to_string(n);
+      if (!script_.SectionExists(section)) {
+        out_ << section << ": missing or without a key: the run ends here\n";
+        break;
+      }
+      const std::string type = script_.ReadString(section, "TYP", "");
+      out_ << section << ": " << (type.empty() ? "no TYP" : "TYP=" + type) << "\n";
+      if (type == "COPY")
+        Copy(section);
+      else if (type == "INI")
+        Ini(section);
+      else if (type == "REG")
+        Reg(section);
+      else
+        out_ << "  skipped: TYP is none of COPY, INI and REG\n";
+    }
+    out_ << "finish: saves the run log as " << LogFilePath(toolDir_) << "\n";
+    if (restart_)
+      out_ << "finish: asks the system to restart\n";
+    else if (s_.FRunAppAfterFinish && !s_.FCloseApplication.empty())
+      out_ << "finish: starts " << ProgramStartedAtFinish(toolDir_, s_.FCloseApplication) << "\n";
+    else
+      out_ << "finish: nothing more\n";
+  }
+
+ private:
+  std::string ApplicationPath() const { return p_mkpath(s_.FAppDir, s_.FCloseApplication, ""); }
+
+  // Whether a file is there when the run reaches this operation.
+  bool There(const std::string& path) const {
+    auto known = changed_.find(path);
+    return known != changed_.end() ? known->second : platform::FileAge(path) != -1;
+  }
+
+  void CheckRestart(const std::string& section) {
+    if (!restart_) restart_ = script_.ReadBool(section, "RESTARTWINDOWS", false);
+    out_ << "  restart at the end: " << (restart_ ? "requested" : "not requested") << "\n";
+  }
+
+  void Copy(const std::string& section) {
+    const std::string shutdown = script_.ReadString(section, "SHUTDOWN", "");
+    const TCopyTargets t =
+        CopyTargets(script_.ReadString(section, "FILE", ""), s_.FAppDir, toolDir_);
+    CheckRestart(section);
+    if (!shutdown.empty())
+      out_ << "  closes first (SHUTDOWN=" << shutdown << "): every running " << ApplicationPath()
+           << "\n";
+    const bool special = IsSpecialApplication(t.LFileName);
+    if (!There(t.LNewFile)) {
+      out_ << "  new file (missing, nothing is replaced" << (special ? ", the copy fails" : "")
+           << "): " << t.LNewFile << "\n";
+      if (special) copyMayFail_ = true;
+      return;
+    }
+    out_ << "  new file (there): " << t.LNewFile << "\n";
+    if (platform::AnsiUpperCase(t.LOldFile) == platform::AnsiUpperCase(t.LNewFile)) {
+      out_ << "  replaces (the new file itself, which goes to the backup and back: nothing "
+              "changes"
+           << (special ? ", the copy fails" : "") << "): " << t.LOldFile << "\n";
+      if (special) copyMayFail_ = true;
+      return;
+    }
+    out_ << "  target directory (made when missing): " << t.targetDirectory << "\n";
+    out_ << "  replaces ("
+         << (There(t.LOldFile) ? "there" : "missing, the file is installed for the first time")
+         << "): " << t.LOldFile << "\n";
+    if (There(t.backupFile) && There(t.LOldFile)) {
+      out_ << "  backup (left over from an earlier run, the replacement fails and the old file "
+              "stays): "
+           << t.backupFile << "\n";
+      if (special) copyMayFail_ = true;
+      return;
+    }
+    out_ << "  backup (deleted once the new file is in place): " << t.backupFile << "\n";
+    if (special) copyMayFail_ = true;  // a refused move would count against the version entry
+    changed_[t.LNewFile] = false;
+    changed_[t.LOldFile] = true;
+    changed_[t.backupFile] = false;
+  }
+
+  void Ini(const std::string& section) {
+    const std::string file = script_.ReadString(section, "FILE", "");
+    const std::string key = script_.ReadString(section, "SECTION", "");
+    const std::string param = script_.ReadString(section, "PARAM", "");
+    const std::string value = script_.ReadString(section, "VALUE", "");
+    CheckRestart(section);
+    if (file.empty()) {
+      out_ << "  writes nothing: FILE is empty\n";
+      return;
+    }
+    out_ << "  INI file: " << IniTargetPath(s_.FAppDir, file) << "\n";
+    out_ << "  entry: [" << key << "] " << param << "=" << value << "\n";
+    if (IsVersionEntry(param) && copyMayFail_)
+      out_ << "  version entry: left out when a COPY of TORMEXA.EXE or BRISKULA.EXE before it "
+              "fails\n";
+  }
+
+  void Reg(const std::string& section) {
+    const int32_t root =
+        script_.ReadInteger(section, "ROOT", static_cast<int32_t>(kHKeyCurrentUser));
+    const std::string key = script_.ReadString(section, "KEY", "");
+    const int32_t oper = script_.ReadInteger(section, "OPER", -1);
+    const std::string name = script_.ReadString(section, "FIELDNAME", "");
+    if (key.empty() || oper < 1) {
+      out_ << "  writes nothing: " << (key.empty() ? "KEY is empty" : "OPER is less than 1")
+           << "\n";
+      return;
+    }
+    const auto rootName = platform::RootKeyName(static_cast<uint32_t>(root));
+    if (!rootName) {
+      out_ << "  writes nothing: ROOT " << root << " is no root key\n";
+      return;
+    }
+    const std::string path = key[0] == '\\' ? key.substr(1) : key;  // as the open drops it
+    out_ << "  registry key: " << *rootName << (path.empty() ? "" : "\\" + path) << "\n";
+    if (oper > 3) {
+      out_ << "  value: none, OPER " << oper << " only makes the key\n";
+      return;
+    }
+    out_ << "  value: " << (name.empty() ? "(default)" : name) << "\n";
+    std::string data;
+    if (oper == 1) {
+      data = RegStringData(script_.ReadString(section, "VALUE", ""));
+      out_ << "  type: REG_SZ\n";
+    } else if (oper == 2) {
+      data = RegDwordData(script_.ReadInteger(section, "VALUE", 0));
+      out_ << "  type: REG_DWORD\n";
+    } else {
+      data = RegFloatData(script_.ReadInteger(section, "VALUE", 0));
+      out_ << "  type: REG_BINARY\n";
+    }
+    out_ << "  data: " << HexBytes(data) << "\n";
+  }
+
+  std::ostream& out_;
+  const TRunSettings& s_;
+  const std::string toolDir_;
+  const TIniFile script_;
+  std::map<std::string, bool> changed_;  // path -> there after the moves planned so far
+  bool restart_ = false;
+  bool copyMayFail_ = false;
+};
+
+}  // namespace
+
+int PrintPlan(std::ostream& out, const std::vector<std::string>& updArguments,
+              const std::string& toolDir) {
+  std::vector<std::string> openingLines;
+  const TRunSettings settings = ReadRunSettings(updArguments, toolDir, &openingLines);
+  out << "settings, as the run log begins:\n";
+  for (const std::string& line : openingLines) out << "  " << line << "\n";
+
+  std::vector<platform::ProfileSection> listing;
+  std::string error;
+  const bool readable = platform::ListProfile(settings.FconfigFile, &listing, &error);
+  if (!readable)
+    out << "script: " << settings.FconfigFile << " cannot be read (" << error
+        << "): upd runs no operation\n";
+  Planner(out, settings, toolDir).Run();
+  return readable ? 0 : 2;
+}

@@ -1,0 +1,347 @@
+#include "check/ScriptCheck.h"
+
+#include <algorithm>
+#include <set>
+
+#include "IniFile.h"
+#include "NumberText.h"
+#include "OperationTargets.h"
+#include "PathText.h"
+#include "Text.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+
+namespace {
+
+using platform::ProfileKey;
+using platform::ProfileSection;
+
+// The keys each operation type reads; any other key in its section is dead.
+const std::set<std::string> kCopyKeys = {"TYP", "SHUTDOWN", "FILE", "RESTARTWINDOWS"};
+const std::set<std::string> kIniKeys = {"TYP",   "FILE",  "SECTION",
+                                        "PARAM", "VALUE", "RESTARTWINDOWS"};
+const std::set<std::string> kRegKeys = {"TYP", "ROOT", "KEY", "OPER", "FIELDNAME", "VALUE"};
+
+// A value as the reading gives it; in quotes when blanks at its ends or
+// its emptiness would not show.
+std::string Quoted(const std::string& key, const std::string& value) {
+  if (value.empty() || TrimControl(value) != value) return key + "=\"" + value + "\"";
+  return key + "=" + value;
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The section number of an operation section name as the loop spells it
+// ("OPER" and a decimal without sign or leading zero), or 0.
+unsigned long long OperationNumber(const std::string& upperName) {
+  if (upperName.size() < 5 || upperName.size() > 22 || upperName.rfind("OPER", 0) != 0) return 0;
+  const std::string digits = upperName.substr(4);
+  if (digits[0] == '0' || !AllDigits(digits)) return 0;
+  return digits.size() > 18 ? ~0ull : std::stoull(digits);
+}
+
+// A name meant as an operation section that the loop never asks for:
+// OPER01, OPER 1, OPER0.
+bool LooksLikeOperation(const std::string& upperName) {
+  if (upperName.rfind("OPER", 0) != 0) return false;
+  std::string rest;
+  for (char c : upperName.substr(4))
+    if (c != ' ' && c != '\t') rest += c;
+  return AllDigits(rest);
+}
+
+class Checker {
+ public:
+  Checker(const std::string& path, std::vector<ProfileSection> listing)
+      : script_(path), listing_(std::move(listing)) {}
+
+  std::vector<Diagnostic> Run() {
+    CheckDuplicates();
+    const unsigned long long end = CheckRunOrder();
+    for (unsigned long long n = 1; n < end; ++n) CheckOperation("OPER" + std::to_string(n));
+    std::stable_sort(found_.begin(), found_.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+    return found_;
+  }
+
+ private:
+  void Warn(size_t line, std::string text) {
+    found_.push_back({line, Diagnostic::kWarning, std::move(text)});
+  }
+  void Error(size_t line, std::string text) {
+    found_.push_back({line, Diagnostic::kError, std::move(text)});
+  }
+
+  // The section the readings find: the first one of that name.
+  const ProfileSection* Listed(const std::string& name) const {
+    const std::string upper = platform::AnsiUpperCase(name);
+    for (const ProfileSection& s : listing_)
+      if (platform::AnsiUpperCase(s.name) == upper) return &s;
+    return nullptr;
+  }
+  static const ProfileKey* ListedKey(const ProfileSection& section, const std::string& key) {
+    const std::string upper = platform::AnsiUpperCase(key);
+    for (const ProfileKey& k : section.keys)
+      if (platform::AnsiUpperCase(k.name) == upper) return &k;
+    return nullptr;
+  }
+  // Where a finding about a key belongs: its line, else its section's header.
+  size_t LineOf(const ProfileSection& section, const std::string& key) const {
+    const ProfileKey* k = ListedKey(section, key);
+    return k ? k->line : section.line;
+  }
+
+  void CheckDuplicates() {
+    std::set<std::string> seen;
+    for (const ProfileSection& section : listing_) {
+      const std::string upper = platform::AnsiUpperCase(section.name);
+      if (!seen.insert(upper).second) {
+        Warn(section.line, "section [" + section.name + "] appears again: only the one at line " +
+                               std::to_string(Listed(section.name)->line) + " is read");
+        continue;
+      }
+      std::set<std::string> keys;
+      for (const ProfileKey& key : section.keys) {
+        if (!key.hasEquals)
+          Warn(key.line, "a line without '=' is no key: '" + key.name +
+                             "' reads as missing, and does not keep the section from being empty");
+        if (!keys.insert(platform::AnsiUpperCase(key.name)).second)
+          Warn(key.line, "key " + key.name + " appears again in [" + section.name +
+                             "]: only the one at line " +
+                             std::to_string(ListedKey(section, key.name)->line) + " is read");
+      }
+    }
+  }
+
+  // The loop's walk: OPER1, OPER2, ... up to the first number without keys.
+  // Returns that number; reports every section the walk never reaches.
+  unsigned long long CheckRunOrder() {
+    unsigned long long end = 1;
+    while (script_.SectionExists("OPER" + std::to_string(end))) ++end;
+    const std::string last = "OPER" + std::to_string(end);
+    const ProfileSection* stop = Listed(last);
+    std::string reason =
+        stop ? "[" + stop->name + "] at line " + std::to_string(stop->line) + " has no key"
+             : "there is no section [" + last + "]";
+    if (stop && end > 1) Error(stop->line, "[" + stop->name + "] has no key: the run ends here");
+    if (!stop && end == 1) Error(0, "no operation runs: there is no section [OPER1]");
+    if (stop && end == 1) Error(stop->line, "[" + stop->name + "] has no key: no operation runs");
+
+    std::set<std::string> seen;
+    for (const ProfileSection& section : listing_) {
+      const std::string upper = platform::AnsiUpperCase(section.name);
+      if (!seen.insert(upper).second || &section == stop) continue;
+      const unsigned long long n = OperationNumber(upper);
+      if (n > end) {
+        Error(section.line,
+              "[" + section.name + "] never runs: the run ends at " + last + ", since " + reason);
+      } else if (n == 0 && LooksLikeOperation(upper)) {
+        Error(section.line, "[" + section.name +
+                                "] is never run: upd looks for OPER and the number without "
+                                "blanks or leading zeros, from OPER1 on");
+      } else if (section.line == 0) {
+        Warn(section.keys.front().line,
+             "keys before the first section header belong to no operation and are never read");
+      } else if (n == 0) {
+        Warn(section.line, "section [" + section.name + "] is never read by upd");
+      }
+    }
+    return end;
+  }
+
+  void CheckOperation(const std::string& name) {
+    const ProfileSection& section = *Listed(name);
+    const std::string type = script_.ReadString(name, "TYP", "");
+    const size_t typeLine = LineOf(section, "TYP");
+    const std::set<std::string>* keys = nullptr;
+    if (type == "COPY") {
+      keys = &kCopyKeys;
+    } else if (type == "INI") {
+      keys = &kIniKeys;
+    } else if (type == "REG") {
+      keys = &kRegKeys;
+    } else if (!ListedKey(section, "TYP")) {
+      Error(typeLine, "[" + section.name + "] has no TYP: the section is skipped");
+    } else if (type.empty()) {
+      Error(typeLine, "TYP is empty: the section is skipped");
+    } else if (const std::string meant = UpperAZ(TrimControl(type));
+               meant == "COPY" || meant == "INI" || meant == "REG") {
+      Error(typeLine, Quoted("TYP", type) +
+                          " is skipped: upd compares it byte for byte, letter case and blanks "
+                          "inside quotes included; write TYP=" +
+                          meant);
+    } else {
+      Error(typeLine, Quoted("TYP", type) +
+                          " is no operation type (COPY, INI or REG): the section is skipped");
+    }
+    if (!keys) return;
+
+    std::set<std::string> reported;
+    for (const ProfileKey& key : section.keys) {
+      const std::string upper = platform::AnsiUpperCase(key.name);
+      if (!reported.insert(upper).second) continue;
+      if (!keys->count(upper))
+        Warn(key.line,
+             key.name + " is never read in " + (type == "INI" ? "an " : "a ") + type + " section");
+      else if (key.cut)
+        Error(key.line, "the value of " + key.name +
+                            " is longer than 2047 characters: upd reads only the first 2047");
+    }
+    if (type == "COPY") CheckCopy(section);
+    if (type == "INI") CheckIni(section);
+    if (type == "REG") CheckReg(section);
+  }
+
+  void CheckRestart(const ProfileSection& section) {
+    const std::string text = script_.ReadString(section.name, "RESTARTWINDOWS", "");
+    if (!text.empty() && !ReadIntegerValue(text))
+      Error(LineOf(section, "RESTARTWINDOWS"),
+            Quoted("RESTARTWINDOWS", text) +
+                " is no number: it requests no restart (1 does, 0 does not)");
+  }
+
+  void CheckCopy(const ProfileSection& section) {
+    const std::string file = script_.ReadString(section.name, "FILE", "");
+    const size_t fileLine = LineOf(section, "FILE");
+    if (file.empty())
+      Error(fileLine, "COPY without FILE replaces nothing");
+    else if (ExtractFileName(file).empty())
+      Error(fileLine, Quoted("FILE", file) + " names a directory, no file: nothing is replaced");
+    const std::string shutdown = script_.ReadString(section.name, "SHUTDOWN", "");
+    const std::string upper = UpperAZ(shutdown);
+    if (upper == "0" || upper == "NO" || upper == "FALSE" || upper == "N" || upper == "OFF")
+      Warn(LineOf(section, "SHUTDOWN"),
+           Quoted("SHUTDOWN", shutdown) +
+               " closes the application all the same: any value does; leave the key out to "
+               "keep it running");
+    CheckRestart(section);
+  }
+
+  void CheckIni(const ProfileSection& section) {
+    const std::string file = script_.ReadString(section.name, "FILE", "");
+    const size_t fileLine = LineOf(section, "FILE");
+    if (file.empty()) {
+      Error(fileLine, "INI without FILE writes nothing");
+    } else if (file[0] == '/' || file[0] == '\\' || (file.size() > 1 && file[1] == ':')) {
+      Warn(fileLine, Quoted("FILE", file) +
+                         " is joined to the application directory as text: upd writes "
+                         "<application directory>" +
+                         file);
+    }
+    const std::string param = script_.ReadString(section.name, "PARAM", "");
+    if (!IsVersionEntry(param) && UpperAZ(param) == "VERSIONUPDATE")
+      Warn(LineOf(section, "PARAM"),
+           Quoted("PARAM", param) +
+               " is not the version entry VersionUpdate (letter case counts): it is written "
+               "even after a failed COPY");
+    for (const char* key : {"SECTION", "PARAM"})
+      if (!file.empty() && script_.ReadString(section.name, key, "").empty())
+        Warn(LineOf(section, key), std::string("no ") + key + ": the entry is written with an " +
+                                       (key[0] == 'S' ? "empty section name" : "empty key name"));
+    CheckRestart(section);
+  }
+
+  void CheckReg(const ProfileSection& section) {
+    if (script_.ReadString(section.name, "KEY", "").empty())
+      Error(LineOf(section, "KEY"), "REG without KEY writes nothing");
+
+    const std::string rootText = script_.ReadString(section.name, "ROOT", "");
+    const size_t rootLine = LineOf(section, "ROOT");
+    if (!rootText.empty()) {
+      const std::optional<int32_t> root = ReadIntegerValue(rootText);
+      if (!root) {
+        std::string hint;
+        if (AllDigits(rootText) && rootText.size() <= 10 && std::stoull(rootText) <= 0xFFFFFFFFull)
+          if (auto name = platform::RootKeyName(static_cast<uint32_t>(std::stoull(rootText))))
+            hint = "; decimals stop at 2147483647, for " + *name + " write $" +
+                   HexOf(std::stoull(rootText));
+        Error(rootLine, Quoted("ROOT", rootText) +
+                            " is no number: the value goes below HKEY_CURRENT_USER" + hint);
+      } else if (!platform::RootKeyName(static_cast<uint32_t>(*root))) {
+        std::string hint;
+        if (auto hex = ParseInteger("$" + rootText);
+            hex && platform::RootKeyName(static_cast<uint32_t>(*hex)))
+          hint = "; the number is decimal, for " +
+                 *platform::RootKeyName(static_cast<uint32_t>(*hex)) + " write $" + rootText;
+        Error(rootLine, Quoted("ROOT", rootText) + " reads as " + std::to_string(*root) +
+                            ", the number of no root key: nothing is written" + hint);
+      }
+    }
+
+    const std::string operText = script_.ReadString(section.name, "OPER", "");
+    const size_t operLine = LineOf(section, "OPER");
+    const std::optional<int32_t> oper = ReadIntegerValue(operText);
+    if (operText.empty())
+      Error(operLine, "REG without OPER writes nothing (1 text, 2 integer, 3 floating-point)");
+    else if (!oper)
+      Error(operLine, Quoted("OPER", operText) + " is no number: nothing is written");
+    else if (*oper < 1 || *oper > 3)
+      Error(operLine, Quoted("OPER", operText) +
+                          " is none of 1 (text), 2 (integer) and 3 (floating-point): " +
+                          (*oper < 1 ? "nothing is written" : "the key is made, no value"));
+    if (oper == 2 || oper == 3) CheckIntegerValue(section, *oper);
+  }
+
+  void CheckIntegerValue(const ProfileSection& section, int32_t oper) {
+    const std::string text = script_.ReadString(section.name, "VALUE", "");
+    const size_t line = LineOf(section, "VALUE");
+    const std::string zero = oper == 2 ? "0" : "0.0";
+    if (!ListedKey(section, "VALUE")) {
+      Warn(line, "no VALUE: " + zero + " is written");
+      return;
+    }
+    const std::optional<int32_t> value = ReadIntegerValue(text);
+    if (!value) {
+      std::string hint;
+      if (AllDigits(text) && text.size() <= 10 && std::stoull(text) <= 0xFFFFFFFFull)
+        hint = "; the integer reading takes 32 bits in hexadecimal ($" + HexOf(std::stoull(text)) +
+               ") but decimals only up to 2147483647";
+      Error(line, Quoted("VALUE", text) + " is no integer by the number rule: " + zero +
+                      " is written" + hint);
+    } else if (oper == 3 && *value < 0 && text.find('-') == std::string::npos) {
+      Warn(line, Quoted("VALUE", text) + " reads as " + std::to_string(*value) +
+                     " (32 bits, two's complement): " + std::to_string(*value) + ".0 is written");
+    }
+  }
+
+  static std::string HexOf(unsigned long long value) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    do {
+      out.insert(out.begin(), digits[value % 16]);
+      value /= 16;
+    } while (value);
+    return out;
+  }
+
+  TIniFile script_;
+  std::vector<ProfileSection> listing_;
+  std::vector<Diagnostic> found_;
+};
+
+}  // namespace
+
+std::vector<Diagnostic> CheckScript(const std::string& path) {
+  std::vector<ProfileSection> listing;
+  std::string error;
+  if (!platform::ListProfile(path, &listing, &error))
+    return {{0, Diagnostic::kError, "cannot read the script: " + error}};
+  return Checker(path, std::move(listing)).Run();
+}
+
+std::string FormatDiagnostic(const std::string& script, const Diagnostic& d) {
+  std::string text = script + ":";
+  if (d.line > 0) text += std::to_string(d.line) + ":";
+  text += d.severity == Diagnostic::kError ? " error: " : " warning: ";
+  return text + d.text;
+}
+
+int CheckExitStatus(const std::vector<Diagnostic>& diagnostics) {
+  int status = 0;
+  for (const Diagnostic& d : diagnostics) status = std::max(status, d.severity + 1);
+  return status;
+}

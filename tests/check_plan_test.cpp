@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "IniFile.h"
+#include "Registry.h"
+#include "platform/files.h"
+#include "platform/posix/reg-store.h"
+#include "platform/posix/resolve.h"
+#include "support/CheckRun.h"
+#include "support/EnvGuard.h"
+#include "support/Scenario.h"
+
+namespace {
+
+const char* kScript =
+    "[OPER1]\n"
+    "TYP=COPY\n"
+    "FILE=shop\n"
+    "SHUTDOWN=1\n"
+    "[OPER2]\n"
+    "TYP=COPY\n"
+    "FILE=plugins/extra.so\n"
+    "RESTARTWINDOWS=1\n"
+    "[OPER3]\n"
+    "TYP=COPY\n"
+    "FILE=absent.so\n"
+    "[OPER4]\n"
+    "TYP=INI\n"
+    "FILE=conf/shop.ini\n"
+    "SECTION=Main\n"
+    "PARAM=VersionUpdate\n"
+    "VALUE=2.0\n"
+    "[OPER5]\n"
+    "TYP=REG\n"
+    "KEY=Software\\Shop\n"
+    "OPER=1\n"
+    "FIELDNAME=Version\n"
+    "VALUE=2.0\n"
+    "[OPER6]\n"
+    "TYP=REG\n"
+    "ROOT=$80000001\n"
+    "KEY=\\Software\\Shop\n"
+    "OPER=2\n"
+    "FIELDNAME=Build\n"
+    "VALUE=$FFFFFFFF\n"
+    "[OPER7]\n"
+    "TYP=REG\n"
+    "KEY=Software\\Shop\\Dates\n"
+    "OPER=3\n"
+    "VALUE=36526\n"
+    "[OPER8]\n"
+    "TYP=copy\n"
+    "FILE=shop\n";
+
+// The plan's lines, grouped by the operation they belong to ("start" and
+// "finish" for the lines before and after): label -> value.
+using Block = std::multimap<std::string, std::string>;
+
+std::map<std::string, Block> ParsePlan(const std::string& text) {
+  std::map<std::string, Block> blocks;
+  std::string current;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = text.substr(start, end - start);
+    size_t colon = line.find(": ");
+    if (colon == std::string::npos) continue;
+    // A note in parentheses after the label may hold a colon of its own.
+    if (const size_t note = line.find(" ("); note < colon && line.find("): ", note) != line.npos)
+      colon = line.find("): ", note) + 1;
+    if (line.rfind("  ", 0) != 0) {
+      current = line.substr(0, colon);
+      blocks[current].emplace("", line.substr(colon + 2));
+    } else {
+      blocks[current].emplace(line.substr(2, colon - 2), line.substr(colon + 2));
+    }
+  }
+  return blocks;
+}
+
+// The value of the line with this label, its note in parentheses aside.
+std::string Value(const Block& block, const std::string& label) {
+  for (const auto& [name, value] : block)
+    if (name == label || name.rfind(label + " (", 0) == 0) return value;
+  return "<none: " + label + ">";
+}
+
+bool HasLine(const Block& block, const std::string& label) {
+  return block.count(label) > 0;
+}
+
+std::map<std::string, std::string> Tree(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    tree[entry.path()] = entry.is_directory() ? "<dir>" : ReadFile(entry.path());
+  return tree;
+}
+
+std::string HexBytes(const std::string& data) {
+  std::string out;
+  char byte[4];
+  for (unsigned char c : data) {
+    std::snprintf(byte, sizeof byte, out.empty() ? "%02X" : " %02X", c);
+    out += byte;
+  }
+  return out;
+}
+
+bool LogHas(const std::vector<std::string>& log, const std::string& line) {
+  return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+// What the plan says, the real run then does: the same paths in the run
+// log, the files moved where the plan put them, the INI entry and the
+// registry values with the data bytes it showed, the same finish.
+TEST(UpdCheckPlan, RunDoesWhatThePlanSaid) {
+  Scenario sc;
+  sc.Write("app/shop", "shop 1.0");
+  sc.Write("app/update/shop", "shop 2.0");
+  sc.Write("app/update/extra.so", "extra 2.0");
+  sc.Write("app/update/UPDATE.INI", kScript);
+  std::filesystem::create_directories(sc.Path("app/conf"));  // INI writes make no directory
+  const std::vector<std::string> args = {"-w", "{APP}shop", "-s"};
+
+  std::vector<std::string> planArgs = {"--plan", "--tool-dir", sc.Path("app/update")};
+  for (const std::string& a : args) planArgs.push_back(sc.Expand(a));
+  const auto before = Tree(sc.root().path());
+  const CheckRun plan = RunUpdCheck(planArgs, sc.root().path());
+  ASSERT_EQ(plan.exitCode, 0) << plan.output;
+  EXPECT_EQ(Tree(sc.root().path()), before) << "the plan changed files";
+  const auto blocks = ParsePlan(plan.output);
+
+  const Scenario::Result run = sc.Run(args);
+  ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+  const std::vector<std::string> log = sc.LogLines();
+
+  // COPY: the paths of the plan are those of the run log, and the files went there.
+  for (const char* section : {"OPER1", "OPER2"}) {
+    const Block& b = blocks.at(section);
+    ASSERT_TRUE(HasLine(b, "new file (there)")) << section;
+    const std::string newFile = Value(b, "new file"), oldFile = Value(b, "replaces");
+    EXPECT_TRUE(LogHas(log, "----:ProcessOperationCopy: FileNew:" + newFile)) << newFile;
+    EXPECT_TRUE(LogHas(log, "----:ProcessOperationCopy: FileOld:" + oldFile)) << oldFile;
+    EXPECT_EQ(platform::FileAge(newFile), -1) << section << ": the new file is gone";
+    EXPECT_NE(platform::FileAge(oldFile), -1) << section << ": the replaced file is there";
+    EXPECT_TRUE(HasLine(b, "backup (deleted once the new file is in place)")) << section;
+    EXPECT_EQ(platform::FileAge(Value(b, "backup")), -1) << section;
+  }
+  EXPECT_EQ(ReadFile(platform::ResolveCase(Value(blocks.at("OPER1"), "replaces"))), "shop 2.0");
+  EXPECT_EQ(ReadFile(platform::ResolveCase(Value(blocks.at("OPER2"), "replaces"))), "extra 2.0");
+  EXPECT_EQ(Value(blocks.at("OPER2"), "restart at the end"), "requested");
+  EXPECT_TRUE(HasLine(blocks.at("OPER1"), "replaces (there)"));
+  EXPECT_TRUE(
+      HasLine(blocks.at("OPER2"), "replaces (missing, the file is installed for the first time)"));
+
+  ASSERT_TRUE(HasLine(blocks.at("OPER3"), "new file (missing, nothing is replaced)"));
+  const std::string absent = Value(blocks.at("OPER3"), "new file");
+  EXPECT_TRUE(LogHas(log, "----:ProcessOperationCopy: Source not found:" + absent));
+
+  // INI: the file of the plan holds the entry of the plan.
+  const Block& ini = blocks.at("OPER4");
+  EXPECT_TRUE(LogHas(log, "----:INI:" + Value(ini, "INI file")));
+  EXPECT_EQ(Value(ini, "entry"), "[Main] VersionUpdate=2.0");
+  EXPECT_EQ(TIniFile(Value(ini, "INI file")).ReadString("Main", "VersionUpdate", "<none>"), "2.0");
+
+  // REG: the store holds the values of the plan, byte for byte.
+  EnvGuard store("UPD_REGISTRY_DIR", sc.Path("registry"));
+  std::string error;
+  const auto hkcu = platform::ReadRegistryFile(kHKeyCurrentUser, &error);
+  ASSERT_TRUE(hkcu) << error;
+  for (const char* section : {"OPER5", "OPER6", "OPER7"}) {
+    const Block& b = blocks.at(section);
+    std::string key = Value(b, "registry key");
+    ASSERT_EQ(key.rfind("HKEY_CURRENT_USER\\", 0), 0u) << key;
+    key = key.substr(std::string("HKEY_CURRENT_USER\\").size());
+    const std::string name = Value(b, "value") == "(default)" ? "" : Value(b, "value");
+    const auto value = hkcu->GetValue(platform::SplitKeyPath(key), name);
+    ASSERT_TRUE(value) << section << " " << key << " " << name;
+    EXPECT_EQ(HexBytes(value->data), Value(b, "data")) << section;
+    const std::map<uint32_t, std::string> types = {
+        {1, "REG_SZ"}, {3, "REG_BINARY"}, {4, "REG_DWORD"}};
+    EXPECT_EQ(types.at(value->type), Value(b, "type")) << section;
+  }
+  EXPECT_EQ(Value(blocks.at("OPER6"), "data"), "FF FF FF FF");
+  EXPECT_EQ(Value(blocks.at("OPER7"), "data"), "00 00 00 00 C0 D5 E1 40");
+
+  EXPECT_EQ(Value(blocks.at("OPER8"), "skipped"), "TYP is none of COPY, INI and REG");
+  EXPECT_TRUE(blocks.count("OPER9"));
+  EXPECT_NE(plan.output.find("finish: asks the system to restart"), std::string::npos);
+  EXPECT_TRUE(sc.RestartRequested());
+}
+
+// The plan takes upd's switches as upd does, the tool directory as given.
+TEST(UpdCheckPlan, SettingsAndFinishFollowTheSwitches) {
+  Scenario sc;
+  sc.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=COPY\nFILE=shop\n");
+  const CheckRun plan =
+      RunUpdCheck({"--plan", "--tool-dir", sc.Path("app/update/"), "-z", sc.Path("app/shop"), "-d"},
+                  sc.root().path());
+  ASSERT_EQ(plan.exitCode, 0) << plan.output;
+  const auto blocks = ParsePlan(plan.output);
+  EXPECT_EQ(Value(blocks.at("start"), ""),
+            "terminates every running process whose program file is " + sc.Expand("{APPUP}SHOP"));
+  EXPECT_EQ(Value(blocks.at("OPER1"), "new file (missing, nothing is replaced)"),
+            sc.Expand("{TOOLUP}shop"));
+  EXPECT_NE(plan.output.find("finish: starts " + sc.Expand("{TOOL}../SHOP")), std::string::npos)
+      << plan.output;
+  EXPECT_NE(plan.output.find("  FCloseApplication: SHOP\n"), std::string::npos) << plan.output;
+}
+
+// FILE naming the new file itself: the plan foresees that nothing changes.
+TEST(UpdCheckPlan, NewFileReplacingItselfStaysWhereItWas) {
+  Scenario sc;
+  sc.Write("app/update/shop", "shop 2.0");
+  sc.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=COPY\nFILE=update/shop\n");
+  const std::vector<std::string> args = {"-w", "{APP}shop", "-s"};
+  const CheckRun plan =
+      RunUpdCheck({"--plan", "--tool-dir", sc.Path("app/update"), "-w", sc.Path("app/shop"), "-s"},
+                  sc.root().path());
+  const auto blocks = ParsePlan(plan.output);
+  EXPECT_TRUE(HasLine(blocks.at("OPER1"),
+                      "replaces (the new file itself, which goes to the backup and back: "
+                      "nothing changes)"))
+      << plan.output;
+  ASSERT_EQ(sc.Run(args).exitCode, 0);
+  EXPECT_EQ(sc.Read("app/update/shop"), "shop 2.0");
+  EXPECT_FALSE(sc.Exists("app/update/_shop"));
+}
+
+TEST(UpdCheckPlan, UnreadableScriptRunsNothing) {
+  Scenario sc;
+  const CheckRun plan =
+      RunUpdCheck({"--plan", "--tool-dir", sc.Path("app/update"), "-s", "-d"}, sc.root().path());
+  EXPECT_EQ(plan.exitCode, 2);
+  EXPECT_NE(plan.output.find("cannot be read"), std::string::npos) << plan.output;
+  EXPECT_NE(plan.output.find("OPER1: missing or without a key: the run ends here"),
+            std::string::npos)
+      << plan.output;
+}
+
+}  // namespace
