@@ -171,7 +171,9 @@ TEST_F(WindowTest, ClickOnKoniecDuringTheRunEndsTheToolAfterTheLastOperation) {
   TFrmMain form;
   std::string captionAtClick;
   bool visibleAfterRun = false;
+  std::atomic<bool> activated = false;
   form.OnActivate = [&] {
+    activated = true;
     if (!form.FExecuted) {
       const unsigned long w = FindWindow(display, kMain);
       RunCommand(display, {"xdotool", "mousemove", "--window", std::to_string(w), "213", "148",
@@ -185,7 +187,10 @@ TEST_F(WindowTest, ClickOnKoniecDuringTheRunEndsTheToolAfterTheLastOperation) {
     if (captionAtClick.empty()) captionAtClick = form.lbInfo.Caption();
     click();
   };
-  std::jthread watchdog([&] { ExpectClosedSoon(); });
+  std::jthread watchdog([&] {
+    WaitFor([&] { return activated.load(); });
+    ExpectClosedSoon();
+  });
   Application::Run(form);
 
   EXPECT_EQ(captionAtClick.rfind("Operacja: ", 0), 0u) << captionAtClick;
