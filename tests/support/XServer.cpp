@@ -95,12 +95,14 @@ Xvfb::Xvfb() {
     dup2(null, 1);
     dup2(null, 2);
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-noreset",
+           "-nolisten", "tcp", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
-  // The server writes its display number once it accepts connections.
+  // The server writes its display number once it accepts connections. It
+  // does not reset between clients, so that the helpers connecting and
+  // leaving while the tool starts never find it resetting.
   const std::string number = ReadUntil(fds[0], Clock::now() + std::chrono::seconds(15), true);
   close(fds[0]);
   if (number.empty() || number.find('\n') == std::string::npos)

@@ -45,8 +45,10 @@ bool Application::OpenDisplay(std::string* reason) {
     *reason = std::string("cannot connect to ") + name;
     return false;
   }
-  XCloseDisplay(probe);
+  // Closed only after FLTK has connected: a server whose last client goes
+  // resets, and refuses connections meanwhile.
   fl_open_display();
+  XCloseDisplay(probe);
   Fl::background(240, 240, 240);
   displayOpen = true;
   return true;
