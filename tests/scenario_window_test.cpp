@@ -28,6 +28,14 @@ class ScenarioWindow : public testing::Test {
     return !WindowExists(display, title);
   }
   void Key(const std::string& key) const { RunCommand(display, {"xdotool", "key", key}); }
+  // Waits for the failure box, under the application's title, and presses
+  // its OK button with Enter; whether it came up.
+  bool DismissBox() const {
+    const unsigned long box = FindWindow(display, "upd");
+    FocusWindow(display, box);
+    Key("Return");
+    return box != 0;
+  }
 
   std::string display;
   Scenario s;
@@ -60,11 +68,8 @@ TEST_F(ScenarioWindow, FailingIniWriteShowsTheBoxAndTheToolEndsNormally) {
   s.Write("app/update/UPDATE.INI", RegSection(1, "A") + FailingIni(2) + RegSection(3, "C"));
   bool boxShown = false, windowStayed = false, boxGone = false;
   std::jthread user([&] {
-    const unsigned long box = FindWindow(display, "upd");  // the application's title
-    boxShown = box != 0;
+    boxShown = DismissBox();
     windowStayed = WindowExists(display, kMain);
-    FocusWindow(display, box);
-    Key("Return");
     boxGone = Gone("upd");
     SendCloseRequest(display, FindWindow(display, kMain));  // the close box
   });
@@ -108,12 +113,7 @@ TEST_F(ScenarioWindow, SilentFailureShowsTheBoxWhereADisplayIs) {
   std::filesystem::create_directories(s.Path("app/blocked.ini"));
   s.Write("app/update/UPDATE.INI", FailingIni(1));
   bool boxShown = false;
-  std::jthread user([&] {
-    const unsigned long box = FindWindow(display, "upd");
-    boxShown = box != 0;
-    FocusWindow(display, box);
-    Key("Return");
-  });
+  std::jthread user([&] { boxShown = DismissBox(); });
   const Scenario::Result r = s.Run({"-s", "-x"}, OnDisplay());
   user.join();
   EXPECT_TRUE(boxShown);
