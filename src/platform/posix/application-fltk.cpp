@@ -92,3 +92,9 @@ std::string Application::Title() {
 }
 
 }  // namespace platform
+
+// FLTK draws text through fontconfig, whose caches stay until the process
+// ends; LeakSanitizer asks for this in sanitized builds and nothing else does.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
