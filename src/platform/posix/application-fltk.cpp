@@ -94,7 +94,11 @@ std::string Application::Title() {
 }  // namespace platform
 
 // FLTK draws text through fontconfig, whose caches stay until the process
-// ends; LeakSanitizer asks for this in sanitized builds and nothing else does.
+// ends; LeakSanitizer asks for these in sanitized builds and nothing else
+// does. Quietly: standard error is part of the tool's output.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
 }
