@@ -8,7 +8,9 @@ packages+=(strace)  # kills and failing calls in the crash-point and fault tests
 # The Windows program: cross-compiler, Wine to run it, zip to ship it.
 packages+=(g++-mingw-w64-x86-64 wine64 zip)
 packages+=(clang libclang-rt-14-dev) # the fuzz targets
-packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev dpkg-dev file)
+packages+=(dpkg-dev file)            # the Debian package and its check
+# The window: FLTK and Xlib, and a virtual X server with input and screenshots
+packages+=(libfltk1.3-dev libx11-dev xvfb xdotool x11-apps imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,172 @@
+// The built tool in window mode and in silent mode, with and without a
+// display, driven from outside with real input as a user would.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "support/Scenario.h"
+#include "support/WindowFixture.h"
+
+namespace {
+
+const char* kMain = "Aktualiaztor";
+
+class ScenarioWindow : public testing::Test {
+ protected:
+  void SetUp() override { UPD_REQUIRE_XVFB(display); }
+  std::map<std::string, std::string> OnDisplay() const { return {{"DISPLAY", display}}; }
+  size_t OperationsRun() const {
+    size_t n = 0;
+    for (const std::string& line : s.LogLines()) n += line.rfind("PROC:", 0) == 0;
+    return n;
+  }
+  // Waits for a shown window to go (ten seconds at most).
+  bool Gone(const std::string& title) const {
+    for (int i = 0; i < 200 && WindowExists(display, title); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return !WindowExists(display, title);
+  }
+  void Key(const std::string& key) const { RunCommand(display, {"xdotool", "key", key}); }
+  // Waits for the failure box, under the application's title, and presses
+  // its OK button with Enter; whether it came up.
+  bool DismissBox() const {
+    const unsigned long box = FindWindow(display, "upd");
+    FocusWindow(display, box);
+    Key("Return");
+    return box != 0;
+  }
+
+  std::string display;
+  Scenario s;
+};
+
+TEST_F(ScenarioWindow, EnterEndsTheToolAndTheFinishRuns) {
+  s.Write("app/update/UPDATE.INI",
+          "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n"
+          "RESTARTWINDOWS=1\n" +
+              RegSection(2, "A") + RegSection(3, "B"));
+  bool shown = false;
+  std::jthread user([&] {
+    const unsigned long w = FindWindow(display, kMain);
+    shown = w != 0;
+    FocusWindow(display, w);
+    Key("Return");
+  });
+  const Scenario::Result r = s.Run({"-x", "-y"}, OnDisplay());
+  user.join();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.stderrText, "");
+  EXPECT_EQ(OperationsRun(), 3u);
+  EXPECT_EQ(s.Read("app/shop.ini"), "[Main]\nVersion=2.0\n");
+  EXPECT_TRUE(s.RestartRequested());
+}
+
+TEST_F(ScenarioWindow, FailingIniWriteShowsTheBoxAndTheToolEndsNormally) {
+  std::filesystem::create_directories(s.Path("app/blocked.ini"));
+  s.Write("app/update/UPDATE.INI", RegSection(1, "A") + FailingIni(2) + RegSection(3, "C"));
+  bool boxShown = false, windowStayed = false, boxGone = false;
+  std::jthread user([&] {
+    boxShown = DismissBox();
+    windowStayed = WindowExists(display, kMain);
+    boxGone = Gone("upd");
+    SendCloseRequest(display, FindWindow(display, kMain));  // the close box
+  });
+  const Scenario::Result r = s.Run({"-x", "-y"}, OnDisplay());
+  user.join();
+  EXPECT_TRUE(boxShown);
+  EXPECT_TRUE(windowStayed);
+  EXPECT_TRUE(boxGone);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(OperationsRun(), 2u);  // OPER3 never runs
+  EXPECT_EQ(s.LogLines().back(), s.Expand("----:INI:{APP}blocked.ini"));
+}
+
+// The click may come during the run or after it: every operation runs
+// either way, and the tool ends.
+TEST_F(ScenarioWindow, ClickOnKoniecEndsTheToolAfterEveryOperation) {
+  std::string script;
+  for (int n = 1; n <= 40; ++n) script += RegSection(n, "V" + std::to_string(n));
+  s.Write("app/update/UPDATE.INI", script);
+  std::jthread user([&] {
+    const unsigned long w = FindWindow(display, kMain);
+    RunCommand(display,
+               {"xdotool", "mousemove", "--window", std::to_string(w), "213", "148", "click", "1"});
+  });
+  const Scenario::Result r = s.Run({"-x", "-y"}, OnDisplay());
+  user.join();
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(OperationsRun(), 40u);
+}
+
+TEST_F(ScenarioWindow, SilentModeMakesNoWindowOnALiveDisplay) {
+  s.Write("app/update/UPDATE.INI", RegSection(1, "A"));
+  WindowWatch watch(display);
+  const Scenario::Result r = s.Run({"-s", "-x"}, OnDisplay());
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(OperationsRun(), 1u);
+  EXPECT_EQ(watch.Created(), 0);
+}
+
+TEST_F(ScenarioWindow, SilentFailureShowsTheBoxWhereADisplayIs) {
+  std::filesystem::create_directories(s.Path("app/blocked.ini"));
+  s.Write("app/update/UPDATE.INI", FailingIni(1));
+  bool boxShown = false;
+  std::jthread user([&] { boxShown = DismissBox(); });
+  const Scenario::Result r = s.Run({"-s", "-x"}, OnDisplay());
+  user.join();
+  EXPECT_TRUE(boxShown);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.stderrText, "");
+  EXPECT_FALSE(WindowExists(display, kMain));
+}
+
+// Without any display, on a headless machine.
+struct NoDisplayCase {
+  const char* name;
+  bool dead;  // DISPLAY names a server that is not there; else it is empty
+};
+
+class NoDisplay : public testing::TestWithParam<NoDisplayCase> {
+ protected:
+  std::string DisplayValue() const { return GetParam().dead ? dead : ""; }
+  std::string Reason() const {
+    return GetParam().dead ? "cannot connect to " + dead : "DISPLAY is not set";
+  }
+  const std::string dead = DeadDisplay();
+  Scenario s;
+};
+
+TEST_P(NoDisplay, SilentModeRunsWithoutNotice) {
+  s.Write("app/update/UPDATE.INI", RegSection(1, "A") + RegSection(2, "B"));
+  const Scenario::Result r = s.Run({"-s", "-x"}, {{"DISPLAY", DisplayValue()}});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.stderrText, "");
+  EXPECT_EQ(s.LogLines().back(), "PROC:ProcessOperationREG:");
+}
+
+TEST_P(NoDisplay, WindowModeSaysSoAndRunsTheScript) {
+  s.Write("app/update/UPDATE.INI", RegSection(1, "A") + RegSection(2, "B"));
+  const Scenario::Result r = s.Run({"-x", "-y"}, {{"DISPLAY", DisplayValue()}});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("no display is available (" + Reason() + ")"), std::string::npos)
+      << r.stderrText;
+  EXPECT_EQ(s.LogLines().back(), "PROC:ProcessOperationREG:");
+}
+
+TEST_P(NoDisplay, FailureGoesToStandardError) {
+  std::filesystem::create_directories(s.Path("app/blocked.ini"));
+  s.Write("app/update/UPDATE.INI", FailingIni(1));
+  const Scenario::Result r = s.Run({"-s", "-x"}, {{"DISPLAY", DisplayValue()}});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.stderrText.find("upd: EIniFileException: Unable to write to"), std::string::npos)
+      << r.stderrText;
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay,
+                         testing::Values(NoDisplayCase{"Unset", false},
+                                         NoDisplayCase{"NothingListening", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
