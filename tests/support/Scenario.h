@@ -7,22 +7,30 @@
 
 /// One end-to-end run of the built tool: a temporary tree with the target
 /// application's folder APP/ and, inside it, the tool folder APP/update/
-/// holding a copy of upd. Tests write files by paths relative to the root,
-/// run the copy, and compare log.dat with expected lines in which these
-/// placeholders stand for what differs between machines:
+/// holding a copy of upd (upd.exe under Wine, see Wine.h). Tests write files
+/// by paths relative to the root, run the copy, and compare log.dat with
+/// expected lines in which these placeholders stand for what differs between
+/// machines and targets:
 ///   {ROOT} {APP} {TOOL}   the folders as the tool sees them, ending in a delimiter
 ///   {ROOTUP} {APPUP} {TOOLUP}   the same with a to z upper-cased
+///   {EXE}  the suffix of program files: empty, or ".exe" under Wine
 ///   {TS}   a timestamp text
 class Scenario {
  public:
   struct Result {
     int exitCode = -1;
+    /// What the tool told of failures: its stderr, and under Wine after it
+    /// one "title: text" line per failure box, the way the Linux build
+    /// writes such a failure to stderr.
     std::string stderrText;
+    /// Failure boxes found and dismissed (Wine only).
+    int boxes = 0;
   };
 
   Scenario();
 
-  /// The tool's own spelling of a path below the root ("app/shop").
+  /// This machine's path of a file below the root ("app/shop"); Expand
+  /// gives the tool's own spelling of "{ROOT}app/shop".
   std::string Path(const std::string& relative) const;
   void Write(const std::string& relative, const std::string& content) const;
   std::string Read(const std::string& relative) const;
@@ -44,7 +52,8 @@ class Scenario {
   /// Whether the finish asked for a restart (recorded, never performed).
   bool RestartRequested() const;
 
-  /// Placeholders replaced; {TS} is left for the comparison.
+  /// Placeholders replaced; {TS} is left for the comparison. This is the one
+  /// place where a path of this machine becomes the tool's spelling of it.
   std::string Expand(const std::string& text) const;
   /// Compares log.dat with the expected lines, line by line.
   void ExpectLog(const std::vector<std::string>& expected) const;
