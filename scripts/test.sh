@@ -7,3 +7,4 @@ scripts/install-deps.sh
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan -j"$(nproc)"
+scripts/test-wine.sh build/asan

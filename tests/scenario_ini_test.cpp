@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "support/Scenario.h"
+#include "support/Wine.h"
 
 namespace {
 
@@ -21,6 +22,15 @@ std::vector<std::string> OpeningLines() {
           kSep,
           "Proc:WaitForClose-Enter:{TS}",
           "Proc:WaitForClose-Leave:{TS}"};
+}
+
+// An INI file after the run, with LF line ends: the Windows profile
+// functions write every line of a file they change back with CR LF.
+std::string IniText(const Scenario& s, const std::string& relative) {
+  std::string text = s.Read(relative);
+  if (UnderWine())
+    for (size_t pos; (pos = text.find("\r\n")) != std::string::npos;) text.erase(pos, 1);
+  return text;
 }
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -62,7 +72,7 @@ TEST(ScenarioIni, FailedWriteEndsTheRun) {
   EXPECT_NE(r.stderrText.find(s.Expand("EIniFileException: Unable to write to {APPUP}second.ini")),
             std::string::npos)
       << r.stderrText;
-  EXPECT_EQ(s.Read("app/first.ini"), "[Main]\nVersion=2.0\n");
+  EXPECT_EQ(IniText(s, "app/first.ini"), "[Main]\nVersion=2.0\n");
   EXPECT_TRUE(std::filesystem::is_directory(s.Path("app/second.ini")));
   EXPECT_FALSE(s.Exists("app/third.ini"));
   s.ExpectLog(
@@ -99,13 +109,16 @@ TEST(ScenarioIni, OddScriptValuesNeverDamageTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The Windows profile functions end a script line at a lone CR too, so
+    // the script gives the value "2", which is written.
+    if (UnderWine() && std::string(c.name) == "loneCarriageReturn") continue;
     Scenario s;
     s.Write("app/shop.ini", original);
     s.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=" + c.section +
                                          "\nPARAM=" + c.param + "\nVALUE=" + c.value + "\n");
     Scenario::Result r = s.Run({"-s", "-x"});
     EXPECT_EQ(r.exitCode, c.exitCode) << r.stderrText;
-    const std::string text = s.Read("app/shop.ini");
+    const std::string text = IniText(s, "app/shop.ini");
     if (c.exitCode != 0) {
       EXPECT_EQ(text, original);
     } else {

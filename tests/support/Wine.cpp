@@ -1,11 +1,13 @@
 #include "support/Wine.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -56,18 +58,29 @@ WineSession::WineSession() {
   env_["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
   // Wine takes the regional settings from the locale: en-US for this one.
   env_["LC_ALL"] = "C.UTF-8";
-  StartDisplay();
-  CommandResult server = RunCommand({kWineServer, "-p"}, env_, std::chrono::seconds(30));
-  if (server.exitCode != 0) throw std::runtime_error("wineserver -p: " + Describe(server));
-  CommandResult boot = Run({"wineboot", "-i"}, std::chrono::seconds(240));
-  if (boot.exitCode != 0) throw std::runtime_error("wineboot -i: " + Describe(boot));
+  std::filesystem::create_directories(env_["WINEPREFIX"]);
+  try {
+    StartDisplay();
+    CommandResult server = RunCommand({kWineServer, "-p"}, env_, std::chrono::seconds(30));
+    if (server.exitCode != 0) throw std::runtime_error("wineserver -p: " + Describe(server));
+    CommandResult boot = Run({"wineboot", "-i"}, std::chrono::seconds(240));
+    if (boot.exitCode != 0) throw std::runtime_error("wineboot -i: " + Describe(boot));
+  } catch (...) {
+    Stop();
+    throw;
+  }
 }
 
 WineSession::~WineSession() {
+  Stop();
+}
+
+void WineSession::Stop() {
   RunCommand({kWineServer, "-k"}, env_, std::chrono::seconds(30));
   if (xvfb_ > 0) {
     kill(xvfb_, SIGTERM);
     waitpid(xvfb_, nullptr, 0);
+    xvfb_ = -1;
   }
 }
 
@@ -78,6 +91,8 @@ void WineSession::StartDisplay() {
   xvfb_ = fork();
   if (xvfb_ == 0) {
     close(fds[0]);
+    const int quiet = open("/dev/null", O_WRONLY);  // it reports every display it probes
+    dup2(quiet, 2);
     const std::string fd = std::to_string(fds[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
            "tcp", static_cast<char*>(nullptr));
@@ -112,6 +127,7 @@ std::vector<std::string> WineSession::DismissWindows(const std::string& title) c
   std::vector<std::string> windows = FindWindows(title);
   if (windows.empty()) return {};
   std::vector<std::string> texts = Lines(Run({UPD_WINE_TESTAPP, "texts", title}).out);
-  for (const std::string& window : windows) RunX({"xdotool", "windowfocus", window, "key", "Return"});
+  for (const std::string& window : windows)
+    RunX({"xdotool", "windowfocus", window, "key", "Return"});
   return texts;
 }

@@ -43,6 +43,7 @@ class WineSession {
   WineSession();
   ~WineSession();
   void StartDisplay();
+  void Stop();
 
   TempDir folder_;
   Environment env_;
