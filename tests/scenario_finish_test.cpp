@@ -33,7 +33,7 @@ TEST(ScenarioFinish, StartsTheApplicationFromTheToolsParentDirectory) {
   Scenario s;
   WriteRecorderApp(s, "app/shop");
   // -w names another directory; the start still uses the tool's parent.
-  Scenario::Result r = s.Run({"-w", "{ROOT}elsewhere/shop", "-s", "-d"});
+  Scenario::Result r = s.Run({"-w", "{ROOT}elsewhere{/}shop", "-s", "-d"});
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_TRUE(AppStarted(s));
   EXPECT_FALSE(s.Exists("restart.log"));

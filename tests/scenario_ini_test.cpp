@@ -24,15 +24,6 @@ std::vector<std::string> OpeningLines() {
           "Proc:WaitForClose-Leave:{TS}"};
 }
 
-// An INI file after the run, with LF line ends: the Windows profile
-// functions write every line of a file they change back with CR LF.
-std::string IniText(const Scenario& s, const std::string& relative) {
-  std::string text = s.Read(relative);
-  if (UnderWine())
-    for (size_t pos; (pos = text.find("\r\n")) != std::string::npos;) text.erase(pos, 1);
-  return text;
-}
-
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -72,7 +63,7 @@ TEST(ScenarioIni, FailedWriteEndsTheRun) {
   EXPECT_NE(r.stderrText.find(s.Expand("EIniFileException: Unable to write to {APPUP}second.ini")),
             std::string::npos)
       << r.stderrText;
-  EXPECT_EQ(IniText(s, "app/first.ini"), "[Main]\nVersion=2.0\n");
+  EXPECT_EQ(s.ReadIni("app/first.ini"), "[Main]\nVersion=2.0\n");
   EXPECT_TRUE(std::filesystem::is_directory(s.Path("app/second.ini")));
   EXPECT_FALSE(s.Exists("app/third.ini"));
   s.ExpectLog(
@@ -118,7 +109,7 @@ TEST(ScenarioIni, OddScriptValuesNeverDamageTheFile) {
                                          "\nPARAM=" + c.param + "\nVALUE=" + c.value + "\n");
     Scenario::Result r = s.Run({"-s", "-x"});
     EXPECT_EQ(r.exitCode, c.exitCode) << r.stderrText;
-    const std::string text = IniText(s, "app/shop.ini");
+    const std::string text = s.ReadIni("app/shop.ini");
     if (c.exitCode != 0) {
       EXPECT_EQ(text, original);
     } else {

@@ -22,15 +22,15 @@ std::string WaitForDialog() {
   return "";
 }
 
-// Lets the run fill the dialog, keeps a picture of it (copied to the file
-// that UPD_WINE_SCREENSHOT names, for the README), then presses Enter.
-void PictureAndClose(const Scenario& s, const std::string& window) {
+// Lets the run fill the dialog, takes a picture of it when
+// UPD_WINE_SCREENSHOT names a file for one (ImageMagick's import; for the
+// README), then presses Enter.
+void PictureAndClose(const std::string& window) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  const std::string picture = s.Path("window.png");
-  CommandResult shot = WineSession::Get().RunX({"import", "-window", window, picture});
-  EXPECT_EQ(shot.exitCode, 0) << shot.err;
-  if (const char* keep = std::getenv("UPD_WINE_SCREENSHOT"); keep && *keep && shot.exitCode == 0)
-    std::filesystem::copy_file(picture, keep, std::filesystem::copy_options::overwrite_existing);
+  if (const char* picture = std::getenv("UPD_WINE_SCREENSHOT"); picture && *picture) {
+    CommandResult shot = WineSession::Get().RunX({"import", "-window", window, picture});
+    EXPECT_EQ(shot.exitCode, 0) << shot.err;
+  }
   WineSession::Get().RunX({"xdotool", "windowfocus", window, "key", "Return"});
 }
 
@@ -48,17 +48,17 @@ TEST_F(ScenarioWindow, DialogShowsTheRunAndClosesOnEnter) {
           "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=VersionUpdate\nVALUE=2.0\n"
           "[OPER2]\nTYP=REG\n");
   std::future<Scenario::Result> run = std::async(std::launch::async, [&s] {
-    return s.Run({"-w", "{APP}shop.exe", "-d"});
+    return s.Run({"-w", "{APP}shop.exe", "-x"});
   });
   const std::string window = WaitForDialog();
   ASSERT_FALSE(window.empty()) << "no dialog came up";
-  PictureAndClose(s, window);
+  PictureAndClose(window);
   Scenario::Result r = run.get();
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(r.boxes, 0);
   std::vector<std::string> log = s.LogLines();
   ASSERT_GE(log.size(), 3u);
-  EXPECT_EQ(log[2], "FModeSilent: 0");
+  EXPECT_EQ(log[3], "FModeSilent: 0");
   EXPECT_EQ(log.back(), "PROC:ProcessOperationREG:");
   EXPECT_EQ(s.Read("app/shop.ini"), "[Main]\r\nVersion=1.0\r\nVersionUpdate=2.0\r\n");
 }

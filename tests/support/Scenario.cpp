@@ -75,11 +75,18 @@ bool Scenario::Exists(const std::string& relative) const {
   return PathExists(Path(relative));
 }
 
+std::string Scenario::ReadIni(const std::string& relative) const {
+  std::string text = Read(relative);
+  if (UnderWine()) text = ReplaceAll(text, "\r\n", "\n");
+  return text;
+}
+
 std::string Scenario::Expand(const std::string& text) const {
   const std::string rootDir = UnderWine() ? WinePath(root_.path()) : root_.path();
   const std::string delimiter(1, rootDir.back());
   const std::string app = rootDir + "app" + delimiter, tool = app + "update" + delimiter;
   std::string out = ReplaceAll(text, "{EXE}", UnderWine() ? ".exe" : "");
+  out = ReplaceAll(out, "{/}", delimiter);
   for (auto [name, value] : {std::pair{"ROOT", rootDir}, {"APP", app}, {"TOOL", tool}}) {
     out = ReplaceAll(out, std::string("{") + name + "UP}", UpperAZ(value));
     out = ReplaceAll(out, std::string("{") + name + "}", value);

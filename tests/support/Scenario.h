@@ -13,6 +13,7 @@
 /// machines and targets:
 ///   {ROOT} {APP} {TOOL}   the folders as the tool sees them, ending in a delimiter
 ///   {ROOTUP} {APPUP} {TOOLUP}   the same with a to z upper-cased
+///   {/}    the path delimiter: "/", or "\" under Wine
 ///   {EXE}  the suffix of program files: empty, or ".exe" under Wine
 ///   {TS}   a timestamp text
 class Scenario {
@@ -35,6 +36,9 @@ class Scenario {
   void Write(const std::string& relative, const std::string& content) const;
   std::string Read(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
+  /// An INI file that the tool wrote, with LF line ends: the Windows profile
+  /// functions write every line of a file they change back with CR LF.
+  std::string ReadIni(const std::string& relative) const;
 
   /// Runs the tool with these arguments; {ROOT} and the like are expanded in
   /// them. Extra environment entries are added to the test's own. The
