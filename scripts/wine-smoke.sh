@@ -3,8 +3,10 @@
 # temporary folder: a running shop.exe in a folder whose name has a blank is
 # closed, replaced and started again (-d), an INI entry and three registry
 # values are written, and a second run asks for a restart, which is recorded
-# through UPD_RESTART_RECORD instead. Exit code 77: skipped (no Wine, no
-# mingw-w64 or no upd.exe; build it with `cmake --build --preset mingw`).
+# through UPD_RESTART_RECORD instead. Under Xvfb (xvfb-run and xdotool) a run
+# in window mode follows: a failing INI write shows its box, the window stays,
+# and Enter closes it. Exit code 77: skipped (no Wine, no mingw-w64 or no
+# upd.exe; build it with `cmake --build --preset mingw`).
 #   scripts/wine-smoke.sh [path/to/upd.exe]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,6 +16,11 @@ wineserver=/usr/lib/wine/wineserver64
 for need in "$wine" "$wineserver" "$exe" "$(command -v x86_64-w64-mingw32-gcc || echo /none)"; do
   [[ -e $need ]] || { echo "wine smoke skipped: $need is missing"; exit 77; }
 done
+
+# On a virtual display of its own when there is one to be had.
+if [[ -z ${UPD_SMOKE_IN_XVFB:-} ]] && command -v xvfb-run >/dev/null; then
+  UPD_SMOKE_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
 
 work=$(mktemp -d /tmp/upd-wine-smoke.XXXXXX)
 export WINEPREFIX=$work/pfx WINEDEBUG=-all
@@ -38,6 +45,31 @@ wait_for_line() {
   return 1
 }
 has_line() { tr -d '\r' <"$1" | grep -Fxq -e "$2"; }
+# The id of a shown window whose title matches, waiting up to 60 s; empty if
+# none. Wine's first window on a display takes a while.
+find_window() {
+  for _ in $(seq 300); do
+    xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 | grep . && return 0
+    sleep 0.2
+  done
+}
+# Gives the window the keyboard focus and presses a key.
+press_key() {
+  for _ in $(seq 50); do
+    xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key "$2" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# True once the process has ended, waiting up to 10 s.
+ended() {
+  for _ in $(seq 100); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+still_running() { ! ended "$1"; }
 
 app="$work/Shop App"
 tool="$app/update"
@@ -55,6 +87,19 @@ printf '%s\r\n' '[OPER1]' 'TYP=COPY' 'FILE=shop.exe' \
 
 echo "starting a Wine prefix in $WINEPREFIX"
 timeout 180 "$wine" wineboot -i >/dev/null 2>&1
+
+# The platform layer's own checks, in the Western, the Polish and a
+# double-byte code page.
+checker=$(dirname "$exe")/tests/wine/platform_check.exe
+if [[ -f $checker ]]; then
+  for locale in en_US.UTF-8 pl_PL.UTF-8 ja_JP.UTF-8; do
+    mkdir -p "$work/check-$locale"
+    check "platform checks under $locale" \
+      env LC_ALL="$locale" timeout 120 "$wine" "$checker" "$(winpath "$work/check-$locale")"
+  done
+else
+  echo "platform checks skipped: $checker is missing"
+fi
 
 export SHOP_LOG
 SHOP_LOG=$(winpath "$work/shop.log")
@@ -82,8 +127,7 @@ for line in W "$applicationUpper" S D "FModeSilent: -1" "FconfigFile: $(winpath 
 done
 check "log.dat has timestamped WaitForClose lines" \
   grep -Eq '^Proc:WaitForClose-Leave:[0-9]+/[0-9]+/[0-9]+' "$log"
-check "the running shop.exe was closed" \
-  bash -c "for _ in \$(seq 100); do kill -0 $running 2>/dev/null || exit 0; sleep 0.1; done; exit 1"
+check "the running shop.exe was closed" ended "$running"
 check "the new shop.exe was started again from update\\..\\ (a path with a blank)" \
   wait_for_line "$work/shop.log" "shop 2 running"
 check "the new file left the tool folder" test ! -e "$tool/shop.exe"
@@ -105,6 +149,56 @@ check "log.dat of the second run replaces the first" \
 sleep 2
 check "the application is not started when a restart is requested" \
   test "$(grep -c running "$work/shop.log")" = 2
+
+# Window mode: the second write fails, its box comes up over the window, the
+# third operation never runs, and the window closes on Enter with exit code 0.
+# Then the same in silent mode, which ends with exit code 1.
+if [[ -n ${DISPLAY:-} ]] && command -v xdotool >/dev/null; then
+  # Starts upd.exe on the application in the background, with these
+  # switches besides -w; finish_upd ends it if need be and sets its $code.
+  start_upd() {
+    timeout 120 "$wine" "$(winpath "$tool/upd.exe")" -w "$(winpath "$app/shop.exe")" "$@" &
+    upd=$!
+  }
+  finish_upd() {
+    kill "$upd" 2>/dev/null || true
+    code=0
+    wait "$upd" || code=$?
+  }
+  printf '%s\r\n' '[OPER1]' 'TYP=INI' 'FILE=shop.ini' 'SECTION=Main' 'PARAM=A' 'VALUE=1' \
+    '[OPER2]' 'TYP=INI' 'FILE=missing\x.ini' 'SECTION=Main' 'PARAM=B' 'VALUE=2' \
+    '[OPER3]' 'TYP=INI' 'FILE=shop.ini' 'SECTION=Main' 'PARAM=C' 'VALUE=3' >"$tool/UPDATE.INI"
+  start_upd
+  box=$(find_window '^upd$')
+  form=$(find_window '^Aktualiaztor$')
+  check "window mode: the failure box comes up" test -n "$box"
+  check "window mode: the window stays open behind it" test -n "$form"
+  [[ -z $box ]] || press_key "$box" Return || true
+  check "window mode: Enter dismisses the box and the tool goes on" still_running "$upd"
+  [[ -z $form ]] || press_key "$form" Escape || true
+  check "window mode: Escape does nothing" still_running "$upd"
+  [[ -z $form ]] || press_key "$form" Return || true
+  check "window mode: Enter on the window ends the tool" ended "$upd"
+  finish_upd
+  check "window mode: exit code 0 after a shown failure (got $code)" test "$code" = 0
+  check "window mode: the first write is kept" has_line "$app/shop.ini" "A=1"
+  check "window mode: the operation after the failure never ran" \
+    bash -c "! grep -q '^C=' '$app/shop.ini' && ! grep -q OPER3 '$log'"
+
+  # Silent mode: the same failure shows the box and ends the tool with 1.
+  rm -f "$log"
+  start_upd -s
+  box=$(find_window '^upd$')
+  check "silent mode: the failure box comes up" test -n "$box"
+  [[ -z $box ]] || press_key "$box" Return || true
+  check "silent mode: the tool ends once the box is dismissed" ended "$upd"
+  finish_upd
+  check "silent mode: exit code 1 after a failure (got $code)" test "$code" = 1
+  check "silent mode: log.dat holds the lines up to the failure" \
+    has_line "$log" "----:INI:$(winpath "$app/" | tr a-z A-Z)missing\x.ini"
+else
+  echo "window mode skipped: no display or no xdotool"
+fi
 
 if ((failures)); then
   echo "wine smoke: $failures check(s) failed"

@@ -16,9 +16,10 @@ size_t LastPathDelimiter(std::string_view path);
 /// Windows; '-' alone on POSIX, where '/' begins every absolute path.
 bool IsSwitchPrefix(char c);
 
-/// True when a directory part names its place without help from another
-/// directory: a leading '/' on POSIX; a drive letter, a leading backslash or
-/// a network path on Windows.
+/// True when a directory part is used as it stands rather than below the
+/// application directory: a leading '/' on POSIX; on Windows a drive letter
+/// ("C:\PROG\") or at most two characters ("\", "A\"), while "\SUB\" and
+/// network paths lie below it.
 bool IsAbsoluteDirectory(std::string_view directory);
 
 }  // namespace platform

@@ -9,8 +9,8 @@ int main(void) {
     HANDLE file = CreateFileA(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     DWORD written;
-    WriteFile(file, "shop " SHOP_VERSION " running\r\n", sizeof "shop " SHOP_VERSION " running\r\n" - 1,
-              &written, NULL);
+    WriteFile(file, "shop " SHOP_VERSION " running\r\n",
+              sizeof "shop " SHOP_VERSION " running\r\n" - 1, &written, NULL);
     CloseHandle(file);
   }
   Sleep(120000);

@@ -31,6 +31,10 @@ bool Application::OpenDisplay(std::string*) {
 // run is going takes effect once the run has returned here.
 void Application::Run(TForm& mainForm) {
   mainForm.Show();
+  if (!ShownFormWindow()) {  // no window could be made: run the update all the same
+    RunHandler(mainForm.OnActivate);
+    return;
+  }
   MSG message;
   while (!mainForm.CloseRequested() && ::GetMessageA(&message, nullptr, 0, 0) > 0)
     DispatchQueued(message);

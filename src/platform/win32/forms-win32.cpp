@@ -222,6 +222,7 @@ void TForm::Show() {
                                       (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
                                       (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
                                       nullptr, nullptr, ::GetModuleHandleA(nullptr), this);
+  if (!native_->window) return;
   shownForm = native_->window;
   HMENU menu = ::GetSystemMenu(native_->window, FALSE);
   for (UINT command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE})
@@ -231,7 +232,7 @@ void TForm::Show() {
   HFONT formFont = native_->fonts.front();
   for (TLabel* label : labels_) {
     native_->fonts.push_back(MakeFont(label->font_));
-    HWND window = native_->AddChild("STATIC", label->caption_, SS_LEFT | SS_NOPREFIX, 0,
+    HWND window = native_->AddChild("STATIC", label->caption_, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0,
                                     label->bounds_, 0, native_->fonts.back(), &label->peer_);
     FitToCaption(window, label->caption_);
   }

@@ -19,3 +19,6 @@ target_compile_definitions(updcore PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_libraries(updcore PUBLIC user32 gdi32 advapi32)
 # A GUI program: no console window opens when it starts.
 set(CMAKE_WIN32_EXECUTABLE ON)
+# The tool's texts are Polish and its strings are in the ANSI code page:
+# string literals are stored in Windows' Polish code page, as its users have.
+target_compile_options(updcore PRIVATE -fexec-charset=CP1250)

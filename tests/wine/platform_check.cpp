@@ -1,0 +1,216 @@
+// Checks of the Win32 platform layer, run under Wine by scripts/wine-smoke.sh
+// (also once under a double-byte code page). Prints each failure; the exit
+// code is the number of failures. argv[1]: a scratch folder of its own.
+#include <windows.h>
+#undef WriteProfileString  // a macro of windows.h; platform/profile.h has the function
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "Errors.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/path.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/system.h"
+#include "platform/text.h"
+
+namespace {
+
+int failures = 0;
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) {
+    std::printf("FAILED: %s\n", what.c_str());
+    ++failures;
+  }
+}
+
+void Write(const std::string& path, const std::string& text) {
+  std::string error;
+  Check(platform::SaveFileAtomically(path, text, &error), "write " + path + ": " + error);
+}
+
+std::string Read(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+void Paths() {
+  const struct {
+    const char* path;
+    size_t last;
+  } cases[] = {{"C:\\a\\b.exe", 4}, {"C:b.exe", 1}, {"b.exe", std::string::npos}, {"\\", 0}};
+  for (const auto& c : cases)
+    Check(platform::LastPathDelimiter(c.path) == c.last, std::string("delimiter of ") + c.path);
+  // 0x95 0x5C is one double-byte character in code page 932: its second
+  // byte is no backslash there, and one anywhere else.
+  const size_t dbcs = platform::LastPathDelimiter("C:\\\x95\\");
+  Check(dbcs == (::GetACP() == 932 ? 2u : 4u),
+        "double-byte rule, code page " + std::to_string(::GetACP()) + ": " + std::to_string(dbcs));
+  const struct {
+    const char* directory;
+    bool asItStands;
+  } dirs[] = {{"C:\\PROG\\", true},
+              {"C:", true},
+              {"\\", true},
+              {"A\\", true},
+              {"SUB\\", false},
+              {"\\SUB\\", false},
+              {"\\\\SRV\\SHARE\\", false}};
+  for (const auto& d : dirs)
+    Check(platform::IsAbsoluteDirectory(d.directory) == d.asItStands,
+          std::string("directory as it stands: ") + d.directory);
+  Check(platform::IsSwitchPrefix('-') && platform::IsSwitchPrefix('/') &&
+            !platform::IsSwitchPrefix('\\'),
+        "switch prefixes");
+}
+
+void Texts() {
+  Check(platform::AnsiUpperCase("shop.exe") == "SHOP.EXE", "upper-casing a to z");
+  if (::GetACP() == 1250 || ::GetACP() == 1252)  // ó is 0xF3 in both
+    Check(platform::AnsiUpperCase("\xF3") == "\xD3", "upper-casing by the code page");
+  std::tm tm{};
+  tm.tm_year = 126, tm.tm_mon = 11, tm.tm_mday = 15, tm.tm_isdst = -1;
+  const std::time_t midnight = std::mktime(&tm);
+  const std::string date = platform::TimestampText(midnight);
+  Check(!date.empty() && date.find(' ') == std::string::npos, "midnight has no time: " + date);
+  const std::string moment = platform::TimestampText(midnight + 3 * 3600 + 5 * 60 + 9);
+  Check(moment.rfind(date + " ", 0) == 0 && moment.find(":05:09") != std::string::npos,
+        "date, blank, long time: " + moment);
+}
+
+void Files(const std::string& dir) {
+  Write(dir + "a", "one");
+  Write(dir + "a", "two\r\n");
+  Check(Read(dir + "a") == "two\r\n", "a saved file is replaced whole");
+  Write(dir + "b", "b");
+  Check(!platform::MoveFileNoReplace(dir + "a", dir + "b"), "a move never replaces");
+  Check(Read(dir + "a") == "two\r\n" && Read(dir + "b") == "b", "both stay after a refused move");
+  Check(platform::MoveFileNoReplace(dir + "a", dir + "c") && Read(dir + "c") == "two\r\n",
+        "a move to a free name");
+  Check(platform::ForceDirectories(dir + "x\\y\\z\\") && platform::FileAge(dir + "x\\y\\z") == -1,
+        "directories made parents first; a directory has no age");
+  Check(!platform::MoveFileNoReplace(dir + "x", dir + "moved"), "a directory is not moved");
+  Check(!platform::RemoveFile(dir + "x\\y\\z"), "a directory is not deleted");
+  bool raised = false;
+  try {
+    platform::ForceDirectories("");
+  } catch (const EInOutError&) {
+    raised = true;
+  }
+  Check(raised, "an empty path raises");
+  Check(platform::FileAge(dir + "missing") == -1 && platform::FileAge(dir + "*") == -1,
+        "a missing file or a pattern has no age");
+
+  // 2026-12-15 13:05:08 local time, packed as the FAT date and time.
+  SYSTEMTIME local{2026, 12, 0, 15, 13, 5, 8, 0};
+  FILETIME localFile, utc;
+  ::SystemTimeToFileTime(&local, &localFile);
+  ::LocalFileTimeToFileTime(&localFile, &utc);
+  HANDLE h = ::CreateFileA((dir + "b").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+  ::SetFileTime(h, nullptr, nullptr, &utc);
+  ::CloseHandle(h);
+  const int32_t expected =
+      ((2026 - 1980) << 25) | (12 << 21) | (15 << 16) | (13 << 11) | (5 << 5) | (8 / 2);
+  Check(platform::FileAge(dir + "b") == expected,
+        "file age " + std::to_string(platform::FileAge(dir + "b")));
+  Check(platform::RemoveFile(dir + "b") && platform::FileAge(dir + "b") == -1, "deleted");
+}
+
+void Profiles(const std::string& dir) {
+  const std::string ini = dir + "p.ini";
+  Write(ini, "[Empty]\r\n[Main]\r\nName = \"quoted\" \r\n");
+  Check(platform::ReadProfileString(ini, "main", "NAME", "d") == "quoted", "quotes and blanks");
+  Check(platform::ReadProfileString(ini, "Main", "None", "d") == "d", "the default");
+  Check(platform::ProfileSectionExists(ini, "MAIN"), "a section with a key is present");
+  Check(!platform::ProfileSectionExists(ini, "Empty") && !platform::ProfileSectionExists(ini, "X"),
+        "a section without keys is absent");
+  Check(platform::WriteProfileString(ini, "New", "Key", ""), "an empty value is written");
+  Check(platform::ProfileSectionExists(ini, "New"), "an empty value is still a key");
+  Check(platform::WriteProfileString(ini, "Main", "Name", "2.0") &&
+            platform::ReadProfileString(ini, "Main", "Name", "") == "2.0",
+        "a value replaced");
+  const std::string before = Read(ini);
+  Check(!platform::WriteProfileString(ini, "A]B", "K", "V") &&
+            !platform::WriteProfileString(ini, "S", "K=X", "V") &&
+            !platform::WriteProfileString(ini, "S", "K", "a\r\nb") &&
+            !platform::WriteProfileString(ini, "S", " [K", "V"),
+        "texts that make no one entry are refused");
+  Check(Read(ini) == before, "a refused write leaves the file alone");
+  Check(!platform::WriteProfileString(dir + "missing\\p.ini", "S", "K", "V"),
+        "no file in a missing folder");
+  Write(ini, "[L]\r\nK=" + std::string(3000, 'x') + "\r\n");
+  Check(platform::ReadProfileString(ini, "L", "K", "").size() == 2047, "2047 characters at most");
+}
+
+void Registry() {
+  std::string error;
+  platform::RegistryKey key;
+  Check(key.Open(0x80000001u, "Software\\UpdPlatformCheck\\Sub", true, &error), "create: " + error);
+  Check(key.SetValue("Text", platform::RegistryType::kString, std::string_view("2.0", 4), &error),
+        "REG_SZ: " + error);
+  Check(key.SetValue("", platform::RegistryType::kDword, std::string_view("\xFF\xFF\xFF\xFF", 4),
+                     &error),
+        "the default value: " + error);
+  char data[16] = {};
+  DWORD type = 0, size = sizeof data;
+  HKEY raw;
+  Check(::RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\UpdPlatformCheck\\Sub", 0, KEY_READ, &raw) ==
+                ERROR_SUCCESS &&
+            ::RegQueryValueExA(raw, "Text", nullptr, &type, reinterpret_cast<BYTE*>(data), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_SZ && size == 4 && std::string(data) == "2.0",
+        "REG_SZ read back");
+  ::RegCloseKey(raw);
+  key.Close();
+  Check(!key.IsOpen() && !key.SetValue("x", platform::RegistryType::kString, "", &error),
+        "no key open");
+  Check(key.Open(0x80000001u, "", false, &error), "the root itself: " + error);
+  platform::RegistryKey bad;
+  Check(!bad.Open(0x12345u, "Software\\X", true, &error) && !error.empty(),
+        "no root key with that handle");
+  ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\UpdPlatformCheck");
+}
+
+void Processes() {
+  const auto snapshot = platform::TakeProcessSnapshot();
+  bool self = false;
+  for (const auto& entry : snapshot.value_or(std::vector<platform::ProcessEntry>{}))
+    self = self || (entry.id == platform::CurrentProcessId() &&
+                    platform::AnsiUpperCase(entry.exeFile) == "PLATFORM_CHECK.EXE");
+  Check(self, "the snapshot lists this process by its file name");
+  std::string path, error;
+  Check(platform::ReadProcessImagePath(platform::CurrentProcessId(), &path, &error) &&
+            platform::AnsiUpperCase(path) == platform::AnsiUpperCase(platform::ToolPath()),
+        "image path " + path + " " + error);
+  Check(!platform::ReadProcessImagePath(0xFFFFFFF0u, &path, &error) && !error.empty(),
+        "no such process");
+  Check(!platform::TerminateProcessById(0xFFFFFFF0u), "no such process to terminate");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 100;
+  std::string dir = argv[1];
+  if (dir.back() != '\\') dir += '\\';
+  Paths();
+  Texts();
+  Files(dir);
+  Profiles(dir);
+  Registry();
+  Processes();
+  std::printf("platform check, code page %u: %d failure(s)\n", ::GetACP(), failures);
+  return failures;
+}
