@@ -34,6 +34,14 @@ void PictureAndClose(const std::string& window) {
   WineSession::Get().RunX({"xdotool", "windowfocus", window, "key", "Return"});
 }
 
+// Starts a run in window mode whose script writes the entry into shop.ini,
+// then a REG operation; the run ends when the dialog is closed.
+std::future<Scenario::Result> StartWithWindow(const Scenario& s, const std::string& param) {
+  s.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=" + param +
+                                       "\nVALUE=2.0\n[OPER2]\nTYP=REG\n");
+  return std::async(std::launch::async, [&s] { return s.Run({"-w", "{APP}shop.exe", "-x"}); });
+}
+
 class ScenarioWindow : public testing::Test {
  protected:
   void SetUp() override {
@@ -44,12 +52,7 @@ class ScenarioWindow : public testing::Test {
 TEST_F(ScenarioWindow, DialogShowsTheRunAndClosesOnEnter) {
   Scenario s;
   s.Write("app/shop.ini", "[Main]\r\nVersion=1.0\r\n");
-  s.Write("app/update/UPDATE.INI",
-          "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=VersionUpdate\nVALUE=2.0\n"
-          "[OPER2]\nTYP=REG\n");
-  std::future<Scenario::Result> run = std::async(std::launch::async, [&s] {
-    return s.Run({"-w", "{APP}shop.exe", "-x"});
-  });
+  std::future<Scenario::Result> run = StartWithWindow(s, "VersionUpdate");
   const std::string window = WaitForDialog();
   ASSERT_FALSE(window.empty()) << "no dialog came up";
   PictureAndClose(window);
@@ -57,7 +60,7 @@ TEST_F(ScenarioWindow, DialogShowsTheRunAndClosesOnEnter) {
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(r.boxes, 0);
   std::vector<std::string> log = s.LogLines();
-  ASSERT_GE(log.size(), 3u);
+  ASSERT_GE(log.size(), 4u);
   EXPECT_EQ(log[3], "FModeSilent: 0");
   EXPECT_EQ(log.back(), "PROC:ProcessOperationREG:");
   EXPECT_EQ(s.Read("app/shop.ini"), "[Main]\r\nVersion=1.0\r\nVersionUpdate=2.0\r\n");
@@ -69,12 +72,7 @@ TEST_F(ScenarioWindow, DialogShowsTheRunAndClosesOnEnter) {
 TEST_F(ScenarioWindow, FailureBoxLeavesTheDialogOpen) {
   Scenario s;
   std::filesystem::create_directories(s.Path("app/shop.ini"));
-  s.Write("app/update/UPDATE.INI",
-          "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n"
-          "[OPER2]\nTYP=REG\n");
-  std::future<Scenario::Result> run = std::async(std::launch::async, [&s] {
-    return s.Run({"-w", "{APP}shop.exe", "-x"});
-  });
+  std::future<Scenario::Result> run = StartWithWindow(s, "Version");
   const std::string window = WaitForDialog();
   ASSERT_FALSE(window.empty()) << "no dialog came up";
   // The box is dismissed by the run's own watch; the dialog outlives it.

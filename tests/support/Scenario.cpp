@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "Text.h"
@@ -114,12 +115,13 @@ Scenario::Result Scenario::RunThrough(const std::vector<std::string>& wrapper,
   std::function<void()> watch;
   Result result;
   std::string boxText;
+  std::set<std::string> handled;
   if (UnderWine()) {
     environment["UPD_RESTART_RECORD"] = WinePath(Path("restart.log"));
     environment["UPD_TEST_STARTED_LOG"] = WinePath(Path("started.log"));
     // A failure box waits for its OK; it is read and dismissed as it comes.
-    watch = [&result, &boxText] {
-      for (const std::string& text : WineSession::Get().DismissWindows("upd")) {
+    watch = [&result, &boxText, &handled] {
+      for (const std::string& text : WineSession::Get().DismissWindows("upd", &handled)) {
         boxText += "upd: " + text + "\n";
         ++result.boxes;
       }

@@ -123,11 +123,14 @@ std::vector<std::string> WineSession::FindWindows(const std::string& title) cons
   return Lines(RunX({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).out);
 }
 
-std::vector<std::string> WineSession::DismissWindows(const std::string& title) const {
-  std::vector<std::string> windows = FindWindows(title);
+std::vector<std::string> WineSession::DismissWindows(const std::string& title,
+                                                     std::set<std::string>* handled) const {
+  std::vector<std::string> windows;
+  for (const std::string& window : FindWindows(title))
+    if (handled->insert(window).second) windows.push_back(window);
   if (windows.empty()) return {};
   std::vector<std::string> texts = Lines(Run({UPD_WINE_TESTAPP, "texts", title}).out);
-  for (const std::string& window : windows)
-    RunX({"xdotool", "windowfocus", window, "key", "Return"});
+  texts.resize(windows.size());
+  for (const std::string& window : windows) RunX({"xdotool", "key", "--window", window, "Return"});
   return texts;
 }

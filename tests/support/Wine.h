@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,12 @@ class WineSession {
   /// Runs a Windows program (a Linux path) or a program of Wine ("reg").
   CommandResult Run(const std::vector<std::string>& args,
                     std::chrono::seconds limit = std::chrono::seconds(60)) const;
-  /// Finds every shown window of this title, presses Enter in each and
-  /// returns the texts they showed, one per window.
-  std::vector<std::string> DismissWindows(const std::string& title) const;
+  /// Finds every shown window of this title that is not in *handled yet,
+  /// sends Enter to each (to that window only: a box on its way out must
+  /// not pass the key to the window below it), adds it to *handled and
+  /// returns the texts the windows showed, one per window.
+  std::vector<std::string> DismissWindows(const std::string& title,
+                                          std::set<std::string>* handled) const;
   /// Ids of the shown windows of this title on the session's display.
   std::vector<std::string> FindWindows(const std::string& title) const;
   /// Runs a command of X (xdotool, import) on the session's display.
