@@ -16,3 +16,4 @@ cmake --build --preset fuzz
 ctest --preset fuzz -j"$(nproc)"
 deb=$(scripts/package.sh)
 scripts/check-deb.sh "$deb"
+scripts/test-wine.sh build/asan

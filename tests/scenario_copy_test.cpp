@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/Scenario.h"
+#include "support/Wine.h"
 
 namespace {
 
@@ -69,7 +70,11 @@ TEST(ScenarioCopy, ReplacementAfterClosingTheApplicationLogsEveryLine) {
   EXPECT_FALSE(s.Exists("app/_shop"));
 }
 
+const char* kNamespaceOnly =
+    "the fault comes from a Linux mount namespace set up by a shell around the run";
+
 TEST(ScenarioCopy, FailedMoveIntoPlaceRestoresTheOldFile) {
+  if (UnderWine()) GTEST_SKIP() << kNamespaceOnly;
   Scenario s;
   s.Write("app/shop", "OLD");
   s.Write("app/update/shop", "NEW");
@@ -90,6 +95,7 @@ TEST(ScenarioCopy, FailedMoveIntoPlaceRestoresTheOldFile) {
 }
 
 TEST(ScenarioCopy, NewFileOnAnotherFileSystemIsCopiedIntoPlace) {
+  if (UnderWine()) GTEST_SKIP() << kNamespaceOnly;
   Scenario s;
   s.Write("app/shop", "OLD");
   s.Write("app/update/shop", std::string(200000, 'n'));

@@ -6,18 +6,26 @@
 #include <thread>
 
 #include "support/Scenario.h"
+#include "support/Wine.h"
 
 namespace {
 
-// A target application that only records that it was started.
+// A target application that only records that it was started: under Wine
+// the tests' Windows program, which writes where the scenario tells it.
 void WriteRecorderApp(const Scenario& s, const std::string& relative) {
+  if (UnderWine()) {
+    std::filesystem::copy_file(UPD_WINE_TESTAPP, s.Path(relative));
+    return;
+  }
   s.Write(relative, "#!/bin/sh\necho started >> \"" + s.Path("started.log") + "\"\n");
   chmod(s.Path(relative).c_str(), 0755);
 }
 
+// The start is not awaited by the tool; a Windows process under Wine takes
+// a few seconds to come up.
 bool AppStarted(const Scenario& s) {
-  for (int i = 0; i < 200 && !s.Exists("started.log"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto step = std::chrono::milliseconds(UnderWine() ? 40 : 10);
+  for (int i = 0; i < 200 && !s.Exists("started.log"); ++i) std::this_thread::sleep_for(step);
   return s.Exists("started.log");
 }
 
@@ -25,7 +33,7 @@ TEST(ScenarioFinish, StartsTheApplicationFromTheToolsParentDirectory) {
   Scenario s;
   WriteRecorderApp(s, "app/shop");
   // -w names another directory; the start still uses the tool's parent.
-  Scenario::Result r = s.Run({"-w", "{ROOT}elsewhere/shop", "-s", "-d"});
+  Scenario::Result r = s.Run({"-w", "{ROOT}elsewhere{/}shop", "-s", "-d"});
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_TRUE(AppStarted(s));
   EXPECT_FALSE(s.Exists("restart.log"));

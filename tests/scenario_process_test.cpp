@@ -37,7 +37,7 @@ TEST(ScenarioProcess, NoApplicationNameClosesNothing) {
 TEST(ScenarioProcess, TheToolNeverClosesItself) {
   Scenario s;
   s.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=REG\n");
-  Scenario::Result r = s.Run({"-w", "{TOOL}upd", "-s"});
+  Scenario::Result r = s.Run({"-w", "{TOOL}upd{EXE}", "-s"});
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   std::vector<std::string> log = s.LogLines();
   ASSERT_FALSE(log.empty());

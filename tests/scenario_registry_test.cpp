@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include "platform/posix/reg-document.h"
 #include "support/Scenario.h"
+#include "support/Wine.h"
 
 namespace {
 
@@ -15,6 +19,50 @@ std::string RegSections(const std::string& prefix, int count) {
               "\nOPER=2\nFIELDNAME=" + prefix + std::to_string(i) + "\nVALUE=" + std::to_string(i) +
               "\n";
   return script;
+}
+
+using DwordReader =
+    std::function<std::optional<uint32_t>(const std::string& key, const std::string& name)>;
+
+// The DWORD values the runs wrote below HKEY_CURRENT_USER\Software\Shop,
+// by key path and name, with Wine's own reg query.
+DwordReader WineDwords() {
+  CommandResult query =
+      WineSession::Get().Run({"reg", "query", "HKEY_CURRENT_USER\\Software\\Shop", "/s"});
+  EXPECT_EQ(query.exitCode, 0) << query.err;
+  std::map<std::string, uint32_t> values;
+  std::istringstream lines(query.out);
+  std::string key;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("HKEY_CURRENT_USER\\", 0) == 0) key = line.substr(18);
+    std::istringstream words(line);
+    std::string name, type, data;
+    if (line.rfind("    ", 0) == 0 && words >> name >> type >> data && type == "REG_DWORD")
+      values[key + "|" + name] = static_cast<uint32_t>(std::stoul(data, nullptr, 16));
+  }
+  return [values](const std::string& key, const std::string& name) -> std::optional<uint32_t> {
+    auto found = values.find(key + "|" + name);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+// The same from the store file that the Linux build keeps.
+DwordReader StoreDwords(const Scenario& s) {
+  std::string error;
+  std::optional<platform::RegDocument> store = platform::RegDocument::Parse(
+      s.Read("registry/HKEY_CURRENT_USER.reg"), "HKEY_CURRENT_USER", &error);
+  EXPECT_TRUE(store) << error;
+  return [store](const std::string& key, const std::string& name) -> std::optional<uint32_t> {
+    if (!store) return std::nullopt;
+    std::optional<platform::RegDocument::Value> value =
+        store->GetValue(platform::SplitKeyPath(key), name);
+    if (!value || value->data.size() != 4) return std::nullopt;
+    uint32_t number = 0;
+    for (int i = 3; i >= 0; --i) number = number << 8 | static_cast<unsigned char>(value->data[i]);
+    return number;
+  };
 }
 
 // Two runs of the tool at once, each writing values of its own below one
@@ -32,18 +80,14 @@ TEST(ScenarioRegistry, TwoRunsAtOnceLoseNoWrite) {
   EXPECT_EQ(a.exitCode, 0) << a.stderrText;
   EXPECT_EQ(b.exitCode, 0) << b.stderrText;
 
-  std::string error;
-  std::optional<platform::RegDocument> store = platform::RegDocument::Parse(
-      first.Read("registry/HKEY_CURRENT_USER.reg"), "HKEY_CURRENT_USER", &error);
-  ASSERT_TRUE(store) << error;
+  const DwordReader stored = UnderWine() ? WineDwords() : StoreDwords(first);
   for (const char* prefix : {"A", "B"}) {
     for (int i = 1; i <= kSections; ++i) {
       const std::string name = prefix + std::to_string(i);
-      std::vector<std::string> key{"Software", "Shop"};
-      if (i % 10 == 0) key.push_back(name);
-      std::optional<platform::RegDocument::Value> value = store->GetValue(key, name);
+      const std::string key = "Software\\Shop" + (i % 10 == 0 ? "\\" + name : "");
+      std::optional<uint32_t> value = stored(key, name);
       ASSERT_TRUE(value) << name << " is lost";
-      EXPECT_EQ(static_cast<unsigned char>(value->data[0]), i) << name;
+      EXPECT_EQ(*value, static_cast<uint32_t>(i)) << name;
     }
   }
   EXPECT_FALSE(second.Exists("registry"));
@@ -52,6 +96,7 @@ TEST(ScenarioRegistry, TwoRunsAtOnceLoseNoWrite) {
 // A store file edited into something the format does not allow stays as
 // it is; the run goes on and logs nothing about it.
 TEST(ScenarioRegistry, UnreadableStoreIsLeftAloneAndTheRunGoesOn) {
+  if (UnderWine()) GTEST_SKIP() << "the store file is the Linux build's registry";
   Scenario s;
   const std::string edited =
       "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software]\r\n\"Dir\"=\"C:\\Shop\"\r\n";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Scenario.h"
+#include "support/Wine.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ TEST(ScenarioScript, SilentRunLogsOpeningClosingAndOperations) {
 }
 
 TEST(ScenarioScript, NoArgumentsRunsTheDefaultScriptWithoutAWindow) {
+  if (UnderWine())
+    GTEST_SKIP() << "Windows always has a display, so no arguments means the window "
+                    "(ScenarioWindow covers it)";
   Scenario s;
   s.Write("app/update/update.ini", "[OPER1]\nTYP=REG\n");
   Scenario::Result r = s.Run({});

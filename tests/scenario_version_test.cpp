@@ -19,7 +19,7 @@ TEST(ScenarioVersion, FailedSpecialReplacementHoldsBackLaterVersionEntries) {
           "[OPER5]\nTYP=INI\nFILE=shop.ini\nSECTION=Other\nPARAM=VERSIONUPDATE\nVALUE=3\n");
   Scenario::Result r = s.Run({"-s", "-x"});
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_EQ(s.Read("app/shop.ini"), "[Before]\nVersionUpdate=1\n[Other]\nVERSIONUPDATE=3\n");
+  EXPECT_EQ(s.ReadIni("app/shop.ini"), "[Before]\nVersionUpdate=1\n[Other]\nVERSIONUPDATE=3\n");
   EXPECT_EQ(s.Read("app/other.dll"), "new");
   std::vector<std::string> log = s.LogLines();
   EXPECT_EQ(std::count(log.begin(), log.end(),
@@ -37,7 +37,7 @@ TEST(ScenarioVersion, SuccessfulSpecialReplacementLetsTheVersionBeWritten) {
   Scenario::Result r = s.Run({"-s", "-x"});
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(s.Read("app/briskula.exe"), "new");
-  EXPECT_EQ(s.Read("app/shop.ini"), "[Main]\nVersionUpdate=2\n");
+  EXPECT_EQ(s.ReadIni("app/shop.ini"), "[Main]\nVersionUpdate=2\n");
 }
 
 }  // namespace

@@ -1,19 +1,17 @@
 #include "support/Scenario.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "Text.h"
-
-extern char** environ;
+#include "support/Command.h"
+#include "support/Wine.h"
 
 namespace {
 
@@ -28,14 +26,29 @@ std::string RegexEscape(const std::string& text) {
   return std::regex_replace(text, special, R"(\$&)");
 }
 
-const char* kTimestamp = R"([0-9./-]+( [0-9:]+( ?[AP]M)?)?)";
+// Wine gives the regional formats of en-US: 3/5/2026 7:04:09 AM.
+const char* TimestampPattern() {
+  return UnderWine() ? R"([0-9]{1,2}/[0-9]{1,2}/[0-9]{4}( [0-9]{1,2}:[0-9]{2}:[0-9]{2} [AP]M)?)"
+                     : R"([0-9./-]+( [0-9:]+( ?[AP]M)?)?)";
+}
+
+std::string ToolFile() {
+  return UnderWine() ? "app/update/upd.exe" : "app/update/upd";
+}
+
+std::string ToolBinary() {
+  if (!UnderWine()) return UPD_BINARY;
+  const char* exe = std::getenv("UPD_WINE_EXE");
+  if (!exe || !*exe) throw std::runtime_error("UPD_SCENARIO_TARGET=wine needs UPD_WINE_EXE");
+  return exe;
+}
 
 bool LineMatches(const std::string& expected, const std::string& actual) {
   if (expected.find("{TS}") == std::string::npos) return expected == actual;
   std::string pattern;
   size_t start = 0;
   for (size_t pos; (pos = expected.find("{TS}", start)) != std::string::npos; start = pos + 4)
-    pattern += RegexEscape(expected.substr(start, pos - start)) + kTimestamp;
+    pattern += RegexEscape(expected.substr(start, pos - start)) + TimestampPattern();
   pattern += RegexEscape(expected.substr(start));
   return std::regex_match(actual, std::regex(pattern));
 }
@@ -44,7 +57,7 @@ bool LineMatches(const std::string& expected, const std::string& actual) {
 
 Scenario::Scenario() {
   std::filesystem::create_directories(root_ / "app/update");
-  std::filesystem::copy_file(UPD_BINARY, root_ / "app/update/upd");
+  std::filesystem::copy_file(ToolBinary(), Path(ToolFile()));
 }
 
 std::string Scenario::Path(const std::string& relative) const {
@@ -63,9 +76,18 @@ bool Scenario::Exists(const std::string& relative) const {
   return PathExists(Path(relative));
 }
 
+std::string Scenario::ReadIni(const std::string& relative) const {
+  std::string text = Read(relative);
+  if (UnderWine()) text = ReplaceAll(text, "\r\n", "\n");
+  return text;
+}
+
 std::string Scenario::Expand(const std::string& text) const {
-  const std::string rootDir = root_.path(), app = rootDir + "app/", tool = app + "update/";
-  std::string out = text;
+  const std::string rootDir = UnderWine() ? WinePath(root_.path()) : root_.path();
+  const std::string delimiter(1, rootDir.back());
+  const std::string app = rootDir + "app" + delimiter, tool = app + "update" + delimiter;
+  std::string out = ReplaceAll(text, "{EXE}", UnderWine() ? ".exe" : "");
+  out = ReplaceAll(out, "{/}", delimiter);
   for (auto [name, value] : {std::pair{"ROOT", rootDir}, {"APP", app}, {"TOOL", tool}}) {
     out = ReplaceAll(out, std::string("{") + name + "UP}", UpperAZ(value));
     out = ReplaceAll(out, std::string("{") + name + "}", value);
@@ -83,51 +105,34 @@ Scenario::Result Scenario::RunThrough(const std::vector<std::string>& wrapper,
                                       const std::map<std::string, std::string>& env) const {
   std::vector<std::string> argv;
   for (const std::string& w : wrapper) argv.push_back(Expand(w));
-  argv.push_back(Path("app/update/upd"));
+  if (UnderWine()) argv.push_back("/usr/lib/wine/wine64");
+  argv.push_back(Path(ToolFile()));
   for (const std::string& a : args) argv.push_back(Expand(a));
 
-  std::map<std::string, std::string> environment;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    size_t eq = entry.find('=');
-    if (eq != std::string::npos) environment[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
+  Environment environment = UnderWine() ? WineSession::Get().Env() : CurrentEnvironment();
   environment["UPD_RESTART_COMMAND"] = "echo restart >> '" + Path("restart.log") + "'";
   environment["UPD_REGISTRY_DIR"] = Path("registry");
+  std::function<void()> watch;
+  Result result;
+  std::string boxText;
+  std::set<std::string> handled;
+  if (UnderWine()) {
+    environment["UPD_RESTART_RECORD"] = WinePath(Path("restart.log"));
+    environment["UPD_TEST_STARTED_LOG"] = WinePath(Path("started.log"));
+    // A failure box waits for its OK; it is read and dismissed as it comes.
+    watch = [&result, &boxText, &handled] {
+      for (const std::string& text : WineSession::Get().DismissWindows("upd", &handled)) {
+        boxText += "upd: " + text + "\n";
+        ++result.boxes;
+      }
+    };
+  }
   for (const auto& [key, value] : env) environment[key] = Expand(value);
 
-  std::vector<std::string> envStrings;
-  for (const auto& [key, value] : environment) envStrings.push_back(key + "=" + value);
-  std::vector<char*> cArgs, cEnv;
-  for (std::string& a : argv) cArgs.push_back(a.data());
-  cArgs.push_back(nullptr);
-  for (std::string& e : envStrings) cEnv.push_back(e.data());
-  cEnv.push_back(nullptr);
-
-  const std::string errPath = Path("stderr.txt");
-  pid_t pid = fork();
-  if (pid == 0) {
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = open("/dev/null", O_RDONLY);
-    dup2(in, 0);
-    dup2(err, 2);
-    execvpe(cArgs[0], cArgs.data(), cEnv.data());  // a wrapper is found on PATH
-    _exit(127);
-  }
-  Result result;
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the tool did not end within two minutes";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.stderrText = ReadFile(errPath);
+  CommandResult run = RunCommand(argv, environment, std::chrono::seconds(120), watch);
+  if (run.timedOut) ADD_FAILURE() << "the tool did not end within two minutes";
+  result.exitCode = run.exitCode;
+  result.stderrText = run.err + boxText;
   return result;
 }
 

@@ -7,26 +7,38 @@
 
 /// One end-to-end run of the built tool: a temporary tree with the target
 /// application's folder APP/ and, inside it, the tool folder APP/update/
-/// holding a copy of upd. Tests write files by paths relative to the root,
-/// run the copy, and compare log.dat with expected lines in which these
-/// placeholders stand for what differs between machines:
+/// holding a copy of upd (upd.exe under Wine, see Wine.h). Tests write files
+/// by paths relative to the root, run the copy, and compare log.dat with
+/// expected lines in which these placeholders stand for what differs between
+/// machines and targets:
 ///   {ROOT} {APP} {TOOL}   the folders as the tool sees them, ending in a delimiter
 ///   {ROOTUP} {APPUP} {TOOLUP}   the same with a to z upper-cased
+///   {/}    the path delimiter: "/", or "\" under Wine
+///   {EXE}  the suffix of program files: empty, or ".exe" under Wine
 ///   {TS}   a timestamp text
 class Scenario {
  public:
   struct Result {
     int exitCode = -1;
+    /// What the tool told of failures: its stderr, and under Wine after it
+    /// one "title: text" line per failure box, the way the Linux build
+    /// writes such a failure to stderr.
     std::string stderrText;
+    /// Failure boxes found and dismissed (Wine only).
+    int boxes = 0;
   };
 
   Scenario();
 
-  /// The tool's own spelling of a path below the root ("app/shop").
+  /// This machine's path of a file below the root ("app/shop"); Expand
+  /// gives the tool's own spelling of "{ROOT}app/shop".
   std::string Path(const std::string& relative) const;
   void Write(const std::string& relative, const std::string& content) const;
   std::string Read(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
+  /// An INI file that the tool wrote, with LF line ends: the Windows profile
+  /// functions write every line of a file they change back with CR LF.
+  std::string ReadIni(const std::string& relative) const;
 
   /// Runs the tool with these arguments; {ROOT} and the like are expanded in
   /// them. Extra environment entries are added to the test's own. The
@@ -44,7 +56,8 @@ class Scenario {
   /// Whether the finish asked for a restart (recorded, never performed).
   bool RestartRequested() const;
 
-  /// Placeholders replaced; {TS} is left for the comparison.
+  /// Placeholders replaced; {TS} is left for the comparison. This is the one
+  /// place where a path of this machine becomes the tool's spelling of it.
   std::string Expand(const std::string& text) const;
   /// Compares log.dat with the expected lines, line by line.
   void ExpectLog(const std::vector<std::string>& expected) const;

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/Command.h"
 #include "support/TempDir.h"
+#include "support/Wine.h"
 
 namespace {
 
@@ -22,6 +24,10 @@ std::string SleepBinary() {
 
 Sleeper::Sleeper(const std::string& path) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  if (UnderWine()) {
+    StartUnderWine(path);
+    return;
+  }
   if (!PathExists(path)) std::filesystem::copy_file(SleepBinary(), path);
   pid_ = fork();
   if (pid_ == 0) {
@@ -33,6 +39,17 @@ Sleeper::Sleeper(const std::string& path) {
   std::error_code ignored;
   for (int i = 0; i < 500 && std::filesystem::read_symlink(exe, ignored) != path; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// The Windows program notes in a file once it runs, which is when the tool
+// can find it among the session's processes.
+void Sleeper::StartUnderWine(const std::string& path) {
+  if (!PathExists(path)) std::filesystem::copy_file(UPD_WINE_TESTAPP, path);
+  const std::string ready = ready_ / "ready";
+  pid_ = StartCommand({"/usr/lib/wine/wine64", path, "sleep", "300", WinePath(ready)},
+                      WineSession::Get().Env());
+  for (int i = 0; i < 3000 && !PathExists(ready) && StillRunning(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 Sleeper::~Sleeper() {
@@ -47,7 +64,7 @@ bool Sleeper::WasKilled() {
   for (int i = 0; i < 500; ++i) {
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       ended_ = true;
-      return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+      return UnderWine() || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -55,5 +72,6 @@ bool Sleeper::WasKilled() {
 }
 
 bool Sleeper::StillRunning() {
-  return waitpid(pid_, nullptr, WNOHANG) == 0;
+  if (ended_ || waitpid(pid_, nullptr, WNOHANG) != 0) ended_ = true;
+  return !ended_;
 }

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "support/Scenario.h"
+#include "support/Wine.h"
+
+namespace {
+
+const char* kCaption = "Aktualiaztor";
+
+// The shown dialog, waited for up to 60 seconds; empty when it never came.
+std::string WaitForDialog() {
+  for (int i = 0; i < 600; ++i) {
+    std::vector<std::string> windows = WineSession::Get().FindWindows(kCaption);
+    if (!windows.empty()) return windows.front();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return "";
+}
+
+// Lets the run fill the dialog, takes a picture of it when
+// UPD_WINE_SCREENSHOT names a file for one (ImageMagick's import; for the
+// README), then presses Enter.
+void PictureAndClose(const std::string& window) {
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  if (const char* picture = std::getenv("UPD_WINE_SCREENSHOT"); picture && *picture) {
+    CommandResult shot = WineSession::Get().RunX({"import", "-window", window, picture});
+    EXPECT_EQ(shot.exitCode, 0) << shot.err;
+  }
+  WineSession::Get().RunX({"xdotool", "windowfocus", window, "key", "Return"});
+}
+
+// Starts a run in window mode whose script writes the entry into shop.ini,
+// then a REG operation; the run ends when the dialog is closed.
+std::future<Scenario::Result> StartWithWindow(const Scenario& s, const std::string& param) {
+  s.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=" + param +
+                                       "\nVALUE=2.0\n[OPER2]\nTYP=REG\n");
+  return std::async(std::launch::async, [&s] { return s.Run({"-w", "{APP}shop.exe", "-x"}); });
+}
+
+class ScenarioWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!UnderWine()) GTEST_SKIP() << "the dialog of the Windows program, under Wine and Xvfb";
+  }
+};
+
+TEST_F(ScenarioWindow, DialogShowsTheRunAndClosesOnEnter) {
+  Scenario s;
+  s.Write("app/shop.ini", "[Main]\r\nVersion=1.0\r\n");
+  std::future<Scenario::Result> run = StartWithWindow(s, "VersionUpdate");
+  const std::string window = WaitForDialog();
+  ASSERT_FALSE(window.empty()) << "no dialog came up";
+  PictureAndClose(window);
+  Scenario::Result r = run.get();
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.boxes, 0);
+  std::vector<std::string> log = s.LogLines();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[3], "FModeSilent: 0");
+  EXPECT_EQ(log.back(), "PROC:ProcessOperationREG:");
+  EXPECT_EQ(s.Read("app/shop.ini"), "[Main]\r\nVersion=1.0\r\nVersionUpdate=2.0\r\n");
+}
+
+// A failing INI write in window mode: the failure box comes up (the harness
+// reads and dismisses it), the dialog stays open until Enter, and the tool
+// ends normally with the run log up to the failure.
+TEST_F(ScenarioWindow, FailureBoxLeavesTheDialogOpen) {
+  Scenario s;
+  std::filesystem::create_directories(s.Path("app/shop.ini"));
+  std::future<Scenario::Result> run = StartWithWindow(s, "Version");
+  const std::string window = WaitForDialog();
+  ASSERT_FALSE(window.empty()) << "no dialog came up";
+  // The box is dismissed by the run's own watch; the dialog outlives it.
+  for (int i = 0; i < 300 && !s.Exists("app/update/log.dat"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (i == 50) {
+      EXPECT_FALSE(WineSession::Get().FindWindows(kCaption).empty()) << "the dialog went away";
+      WineSession::Get().RunX({"xdotool", "windowfocus", window, "key", "Return"});
+    }
+  }
+  Scenario::Result r = run.get();
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.boxes, 1);
+  EXPECT_NE(r.stderrText.find(s.Expand("upd: Unable to write to {APPUP}shop.ini")),
+            std::string::npos)
+      << r.stderrText;
+  std::vector<std::string> log = s.LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), s.Expand("----:INI:{APPUP}shop.ini"));
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// A small Windows program for the scenarios that run the tool under Wine.
+//   testapp sleep SECONDS READY   notes in the file READY that it runs, then
+//                                 sleeps: an instance of the application to close
+//   testapp texts TITLE           prints, one line per shown window of that
+//                                 title, the texts of its static controls
+//   testapp                       appends "started" to the file that
+//                                 UPD_TEST_STARTED_LOG names: the application
+//                                 that the finish starts again
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void AppendLine(const char* path, const char* line) {
+  HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
+  CloseHandle(file);
+}
+
+std::string Text(HWND window) {
+  char text[4096];
+  const int n = GetWindowTextA(window, text, sizeof text);
+  return std::string(text, n > 0 ? n : 0);
+}
+
+BOOL CALLBACK CollectStatic(HWND child, LPARAM found) {
+  char kind[64];
+  GetClassNameA(child, kind, sizeof kind);
+  const std::string text = Text(child);
+  auto* line = reinterpret_cast<std::string*>(found);
+  if (lstrcmpiA(kind, "Static") == 0 && !text.empty()) *line += (line->empty() ? "" : " ") + text;
+  return TRUE;
+}
+
+struct Search {
+  const char* title;
+};
+
+BOOL CALLBACK PrintWindow(HWND window, LPARAM search) {
+  if (!IsWindowVisible(window) || Text(window) != reinterpret_cast<Search*>(search)->title)
+    return TRUE;
+  std::string line;
+  EnumChildWindows(window, CollectStatic, reinterpret_cast<LPARAM>(&line));
+  for (char& c : line)
+    if (c == '\r' || c == '\n') c = ' ';
+  std::printf("%s\n", line.c_str());
+  return TRUE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "sleep") == 0) {
+    AppendLine(argv[3], "ready\r\n");
+    Sleep(static_cast<DWORD>(std::atoi(argv[2])) * 1000);
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "texts") == 0) {
+    Search search{argv[2]};
+    EnumWindows(PrintWindow, reinterpret_cast<LPARAM>(&search));
+    return 0;
+  }
+  char log[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableA("UPD_TEST_STARTED_LOG", log, sizeof log);
+  if (length > 0 && length < sizeof log) AppendLine(log, "started\r\n");
+  return 0;
+}
