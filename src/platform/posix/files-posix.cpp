@@ -45,13 +45,17 @@ bool SaveFileAtomically(const std::string& given, std::string_view bytes, std::s
   if (::close(fd.release()) != 0) return fail(true);
   if (::rename(temp.c_str(), path.c_str()) != 0) return fail(true);
 
+  if (!replacing) NoteEntryAdded(path);
   SyncDirectory(DirectoryOf(path));
   return true;
 }
 
 // unlink never removes a directory (EISDIR), which is what is wanted here.
-bool RemoveFile(const std::string& path) {
-  return ::unlink(ResolveCase(path).c_str()) == 0;
+bool RemoveFile(const std::string& given) {
+  const std::string path = ResolveCase(given);
+  if (::unlink(path.c_str()) != 0) return false;
+  NoteEntryRemoved(path);
+  return true;
 }
 
 }  // namespace platform
