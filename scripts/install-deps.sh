@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev)
+# bench/run.sh asks for its tools too: the Windows side of the INI figures runs under Wine.
+[ "${1:-}" = "--bench" ] && packages+=(hyperfine time wine wine64 g++-mingw-w64-x86-64)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
