@@ -25,8 +25,12 @@ TFrmMain::TFrmMain()
 
 void TFrmMain::WykonajPlikKonfiguracyjny(const std::string& path) {
   if (FExecuted) return;
-  ListBox1.Assign(GlobalData->FDebugInfo);
-  GlobalData->FOnDebugInfo = [this](const std::string& line) { AddToListBox(line); };
+  // A silent run never shows the window, and its list would only be a second
+  // copy of the run log: a run of many operations would hold its log twice.
+  if (!GlobalData->FModeSilent) {
+    ListBox1.Assign(GlobalData->FDebugInfo);
+    GlobalData->FOnDebugInfo = [this](const std::string& line) { AddToListBox(line); };
+  }
   lbInfo.SetCaption("Akualizacja.");
   FExecuted = true;  // before anything lets events in, so no second run starts
 

@@ -115,10 +115,8 @@ void TGlobalData::SaveLog() {
   path += "log.dat";
 
   logSavedAtFinish = true;
-  std::string text;
-  for (const std::string& line : FDebugInfo) text += line + "\r\n";
   std::string error;
-  if (!platform::SaveFileAtomically(path, text, &error)) {
+  if (!platform::SaveFileAtomically(path, FDebugInfo.Blocks(), &error)) {
     logSavedAtFinish = false;
     std::cerr << "upd: the run log could not be saved to " << path << ": " << error << "\n";
   }

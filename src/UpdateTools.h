@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "IniFile.h"
+#include "RunLog.h"
 
 /// Everything the tool knows about the current run: the settings from the
 /// command line, the restart flag and the run log. One instance, GlobalData,
@@ -26,7 +27,7 @@ class TGlobalData {
   /// Directory of the running program file, ending in a delimiter.
   const std::string& ToolDirectory() const { return FToolDir; }
 
-  std::vector<std::string> FDebugInfo;
+  TRunLog FDebugInfo;
   std::vector<std::string> FParams;
   bool FModeSilent = false;
   bool FRunAppAfterFinish = false;

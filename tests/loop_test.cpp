@@ -63,9 +63,18 @@ TEST_F(LoopTest, MissingScriptRunsNothing) {
   EXPECT_EQ(form.lbInfo.Caption(), "Akualizacja zakończona.");
 }
 
-TEST_F(LoopTest, ListMirrorsTheRunLog) {
-  Run("[OPER1]\nTYP=COPY\n[OPER2]\nTYP=REG\n");
+TEST_F(LoopTest, ListMirrorsTheRunLogOfAWindowRun) {
+  WriteFile(run.ToolDir() + "UPDATE.INI", "[OPER1]\nTYP=COPY\n[OPER2]\nTYP=REG\n");
+  run.Start({"-x", "-y"});
+  form.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
   EXPECT_EQ(form.ListBox1.Items(), GlobalData->FDebugInfo);
+  EXPECT_TRUE(form.FExecuted);
+}
+
+TEST_F(LoopTest, SilentRunKeepsNoSecondCopyOfTheLog) {
+  Run("[OPER1]\nTYP=COPY\n[OPER2]\nTYP=REG\n");
+  EXPECT_TRUE(form.ListBox1.Items().empty());
+  EXPECT_GT(GlobalData->FDebugInfo.size(), 10u);
   EXPECT_TRUE(form.FExecuted);
 }
 
