@@ -11,6 +11,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/name-index.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profile-index.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-write-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reg-document.cpp
