@@ -23,7 +23,7 @@ void NameHashes::Grow() {
   size_t live = 0;
   for (uint32_t slot : old) live += slot > kGone;
   size_t size = 64;
-  while (size < 4 * (live + 1)) size *= 2;  // at most half full after the next adds
+  while (size < 5 * (live + 1) / 2) size *= 2;  // at most 40% full, so growing is rare
   slots_.assign(size, kEmpty);
   used_ = 0;
   const size_t mask = size - 1;
