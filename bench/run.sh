@@ -6,7 +6,7 @@
 #   BENCH_DIR=/dev/shm bench/run.sh   # run the file figures on another file system
 #
 # REG_WRITES sets how many REG writes each store size gets (default: 1000,
-# 100 and 10 for 1,000, 10,000 and 100,000 values; the figure is per write).
+# 1000 and 100 for 1,000, 10,000 and 100,000 values; the figure is per write).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --bench >/dev/null
@@ -82,7 +82,7 @@ row "reading a key of a 1,000-entry script, Wine's time against ours (a change i
   "$r (ours $(us "$reading"), Wine $(us "$wine_read"), $wine_note)" "≥ 100" "$(verdict "$r" ">=" 100)"
 
 # --- REG writes ------------------------------------------------------------------
-declare -A regWrites=([1000]=${REG_WRITES:-1000} [10000]=${REG_WRITES:-100} [100000]=${REG_WRITES:-10})
+declare -A regWrites=([1000]=${REG_WRITES:-1000} [10000]=${REG_WRITES:-1000} [100000]=${REG_WRITES:-100})
 declare -A reg
 for values in 1000 10000 100000; do
   mkdir -p "$work/reg$values"

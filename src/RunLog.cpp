@@ -7,15 +7,6 @@ namespace {
 constexpr size_t kBlockSize = 1 << 20;
 constexpr size_t kLinesPerMark = 64;
 
-size_t ReadLength(const std::string& lengths, size_t* at) {
-  size_t length = 0;
-  for (int shift = 0;; shift += 7) {
-    const auto byte = static_cast<unsigned char>(lengths[(*at)++]);
-    length |= static_cast<size_t>(byte & 0x7F) << shift;
-    if (!(byte & 0x80)) return length;
-  }
-}
-
 }  // namespace
 
 TRunLog& TRunLog::operator=(const std::vector<std::string>& lines) {
@@ -33,28 +24,32 @@ void TRunLog::push_back(std::string_view line) {
   }
   std::string& block = blocks_.back();
   if (count_ % kLinesPerMark == 0)
-    marks_.push_back({static_cast<uint32_t>(blocks_.size() - 1),
-                      static_cast<uint32_t>(block.size()), lengths_.size()});
+    marks_.push_back(
+        {static_cast<uint32_t>(blocks_.size() - 1), static_cast<uint32_t>(block.size())});
+  if (line.find("\r\n") != std::string_view::npos) withLineBreak_.emplace_back(count_, line.size());
   block.append(line);
   block.append("\r\n");
-  for (size_t length = line.size();; length >>= 7) {
-    lengths_ += static_cast<char>((length & 0x7F) | (length > 0x7F ? 0x80 : 0));
-    if (length <= 0x7F) break;
-  }
   ++count_;
+}
+
+size_t TRunLog::LengthAt(size_t index, const std::string& block, size_t offset) const {
+  auto noted = std::lower_bound(withLineBreak_.begin(), withLineBreak_.end(),
+                                std::pair<size_t, size_t>(index, 0));
+  if (noted != withLineBreak_.end() && noted->first == index) return noted->second;
+  return block.find("\r\n", offset) - offset;
 }
 
 std::string TRunLog::operator[](size_t index) const {
   const Mark& mark = marks_[index / kLinesPerMark];
-  size_t block = mark.block, offset = mark.offset, lengthAt = mark.lengthAt;
-  for (size_t skip = index % kLinesPerMark; skip > 0; --skip) {
-    offset += ReadLength(lengths_, &lengthAt) + 2;
+  size_t block = mark.block, offset = mark.offset;
+  for (size_t line = index - index % kLinesPerMark; line < index; ++line) {
+    offset += LengthAt(line, blocks_[block], offset) + 2;
     if (offset == blocks_[block].size()) {
       ++block;
       offset = 0;
     }
   }
-  return blocks_[block].substr(offset, ReadLength(lengths_, &lengthAt));
+  return blocks_[block].substr(offset, LengthAt(index, blocks_[block], offset));
 }
 
 bool operator==(const TRunLog& log, const std::vector<std::string>& lines) {

@@ -8,9 +8,10 @@
 
 /// The run log: text lines that only grow. They are kept as the bytes that
 /// log.dat holds (every line followed by CR LF) in blocks of about a
-/// megabyte, with one or two bytes of length per line beside them, so that a
-/// run of many operations holds its log once and about at its size, and
-/// saving it copies nothing. Reads like a vector of strings.
+/// megabyte, so that a run of many operations holds its log once and at
+/// about its size, and saving it copies nothing. A line ends at its first
+/// CR LF unless it holds one itself, which is noted apart. Reads like a
+/// vector of strings.
 class TRunLog {
  public:
   class const_iterator {
@@ -65,16 +66,17 @@ class TRunLog {
   std::vector<std::string_view> Blocks() const { return {blocks_.begin(), blocks_.end()}; }
 
  private:
-  // Where every 64th line begins, so that finding a line reads at most 63 lengths.
+  // Where every 64th line begins, so that finding a line passes at most 63 others.
   struct Mark {
     uint32_t block;
     uint32_t offset;
-    size_t lengthAt;
   };
 
+  size_t LengthAt(size_t index, const std::string& block, size_t offset) const;
+
   std::vector<std::string> blocks_;
-  std::string lengths_;  // line lengths, seven bits a byte, low bits first
   std::vector<Mark> marks_;
+  std::vector<std::pair<size_t, size_t>> withLineBreak_;  // line and length, in line order
   size_t count_ = 0;
 };
 

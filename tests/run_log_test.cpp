@@ -13,6 +13,8 @@ std::vector<std::string> SampleLines() {
   lines.push_back(std::string(3 << 20, 'x'));
   lines.push_back("after the big one");
   lines.push_back("a line with\r\nits own line break");
+  lines.push_back("ends in a carriage return\r");
+  lines.push_back("\nbegins with a line feed");
   return lines;
 }
 
