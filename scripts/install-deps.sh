@@ -11,6 +11,8 @@ packages+=(clang libclang-rt-14-dev) # the fuzz targets
 packages+=(dpkg-dev file)            # the Debian package and its check
 # The window: FLTK and Xlib, and a virtual X server with input and screenshots
 packages+=(libfltk1.3-dev libx11-dev xvfb xdotool x11-apps imagemagick)
+# bench/run.sh asks for its tools too: the Windows side of the INI figures runs under Wine.
+[ "${1:-}" = "--bench" ] && packages+=(hyperfine time wine wine64 g++-mingw-w64-x86-64)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

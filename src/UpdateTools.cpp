@@ -39,10 +39,8 @@ void TGlobalData::SaveLog() {
   const std::string path = LogFilePath(FToolDir);
 
   logSavedAtFinish = true;
-  std::string text;
-  for (const std::string& line : FDebugInfo) text += line + "\r\n";
   std::string error;
-  if (!platform::SaveFileAtomically(path, text, &error)) {
+  if (!platform::SaveFileAtomically(path, FDebugInfo.Blocks(), &error)) {
     logSavedAtFinish = false;
     std::cerr << "upd: the run log could not be saved to " << path << ": " << error << "\n";
   }

@@ -5,6 +5,7 @@
 
 #include "IniFile.h"
 #include "RunSettings.h"
+#include "RunLog.h"
 
 /// Everything the tool knows about the current run: the settings from the
 /// command line, the restart flag and the run log. One instance, GlobalData,
@@ -28,7 +29,7 @@ class TGlobalData : public TRunSettings {
   const std::string& ToolDirectory() const { return FToolDir; }
 
   // The settings (FModeSilent, FconfigFile, FAppDir, ...) come from TRunSettings.
-  std::vector<std::string> FDebugInfo;
+  TRunLog FDebugInfo;
   bool FRestartWindows = false;
   std::function<void(const std::string&)> FOnDebugInfo;
 

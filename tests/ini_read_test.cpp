@@ -199,4 +199,42 @@ TEST(IniRead, BinaryAndHugeFilesDoNotBreakTheReader) {
   EXPECT_EQ(TIniFile(dir / "huge.ini").ReadString("T", "K", ""), "t");
 }
 
+// A script larger than a megabyte is read section by section from an index;
+// every reading must come out as it does from the same text read whole.
+TEST(IniRead, LargeScriptReadsLikeASmallOne) {
+  TempDir dir;
+  const std::string later = "[oper2]\nTYP=LATER\nOnlyLater=1\n[Last]\nK=end";  // no line end
+  std::string filler;
+  for (int i = 0; i < 100000; ++i)
+    filler += "[F" + std::to_string(i) + "]\nK=" + std::to_string(i) + "\n";
+  WriteFile(dir / "small.ini", kScript + later);
+  WriteFile(dir / "large.ini", kScript + filler + later);
+  const TIniFile small(dir / "small.ini"), large(dir / "large.ini");
+  const std::pair<const char*, const char*> readings[] = {{"OPER1", "TYP"},
+                                                          {"oper1", "FILE"},
+                                                          {"OPER1", "dup"},
+                                                          {"OPER1", "Quoted"},
+                                                          {"OPER2", "TYP"},
+                                                          {"OPER2", "Crlf"},
+                                                          {"OPER2", "OnlyLater"},
+                                                          {"Spaced", "k"},
+                                                          {"Header only", ""},
+                                                          {"Last", "K"},
+                                                          {"Missing", "K"},
+                                                          {"Polish\xc3\xb3", "Key\xc3\xb3"},
+                                                          {"", "top"}};
+  for (const auto& [section, key] : readings) {
+    EXPECT_EQ(large.ReadString(section, key, "<default>"),
+              small.ReadString(section, key, "<default>"))
+        << section << "/" << key;
+    EXPECT_EQ(large.SectionExists(section), small.SectionExists(section)) << section;
+  }
+  EXPECT_EQ(large.ReadString("F12345", "K", ""), "12345");
+
+  // A change is seen at the next reading, also of the section read last.
+  EXPECT_EQ(large.ReadString("Last", "K", ""), "end");
+  WriteFile(dir / "large.ini", kScript + filler + "[Last]\nK=changed\n");
+  EXPECT_EQ(large.ReadString("Last", "K", ""), "changed");
+}
+
 }  // namespace

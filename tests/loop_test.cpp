@@ -63,10 +63,20 @@ TEST_F(LoopTest, MissingScriptRunsNothing) {
   EXPECT_EQ(form.lbInfo.Caption(), "Akualizacja zakończona.");
 }
 
-TEST_F(LoopTest, ListMirrorsTheRunLog) {
-  Run("[OPER1]\nTYP=COPY\n[OPER2]\nTYP=REG\n");
-  EXPECT_EQ(form.ListBox1.Items(), GlobalData->FDebugInfo);
-  EXPECT_TRUE(form.FExecuted);
+// The hidden window of a silent run gets every line too.
+TEST_F(LoopTest, ListMirrorsTheRunLogInBothModes) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-x", "-y"}, std::vector<std::string>{"-s", "-x"}}) {
+    SCOPED_TRACE(args[0]);
+    RunFixture fresh;
+    WriteFile(fresh.ToolDir() + "UPDATE.INI", "[OPER1]\nTYP=COPY\n[OPER2]\nTYP=REG\n");
+    fresh.Start(args);
+    TFrmMain window;
+    window.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
+    EXPECT_EQ(window.ListBox1.Items(), GlobalData->FDebugInfo);
+    EXPECT_GT(window.ListBox1.Items().size(), 10u);
+    EXPECT_TRUE(window.FExecuted);
+  }
 }
 
 TEST_F(LoopTest, SecondCallChangesNothing) {

@@ -87,6 +87,26 @@ TEST_F(RegistryStoreTest, OpenWithCreationMakesTheStoreAndTheKeys) {
   EXPECT_TRUE(Read(kHklm)->GetValue({"SOFTWARE", "shop"}, "V"));
 }
 
+// Writes reuse what they parsed last only while the file still holds what
+// they left in it: an edit by hand between two writes survives the second.
+TEST_F(RegistryStoreTest, EditBetweenTwoWritesIsKept) {
+  RegistryKey key;
+  std::string error;
+  ASSERT_TRUE(key.Open(kHkcu, "Shop", true, &error)) << error;
+  ASSERT_TRUE(key.SetValue("a", RegistryType::kString, std::string("1\0", 2), &error)) << error;
+  std::string edited = ReadFile(File()) + "\"byhand\"=\"x\"\r\n";
+  WriteFile(File(), edited);
+  ASSERT_TRUE(key.SetValue("b", RegistryType::kString, std::string("2\0", 2), &error)) << error;
+  const std::optional<platform::RegDocument> doc = Read();
+  EXPECT_TRUE(doc->GetValue({"Shop"}, "a"));
+  EXPECT_TRUE(doc->GetValue({"Shop"}, "byhand"));
+  EXPECT_TRUE(doc->GetValue({"Shop"}, "b"));
+  // A file replaced by one that cannot be parsed is still refused.
+  WriteFile(File(), "not a store");
+  EXPECT_FALSE(key.SetValue("c", RegistryType::kString, std::string("3\0", 2), &error));
+  EXPECT_EQ(ReadFile(File()), "not a store");
+}
+
 TEST_F(RegistryStoreTest, OpeningWithoutCreationNeedsTheKey) {
   RegistryKey key;
   std::string error;

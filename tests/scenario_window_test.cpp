@@ -27,7 +27,7 @@ class ScenarioWindow : public testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return !WindowExists(display, title);
   }
-  void Key(const std::string& key) const { RunCommand(display, {"xdotool", "key", key}); }
+  void Key(const std::string& key) const { RunOnDisplay(display, {"xdotool", "key", key}); }
   // Waits for the failure box, under the application's title, and presses
   // its OK button with Enter; whether it came up.
   bool DismissBox() const {
@@ -91,8 +91,8 @@ TEST_F(ScenarioWindow, ClickOnKoniecEndsTheToolAfterEveryOperation) {
   s.Write("app/update/UPDATE.INI", script);
   std::jthread user([&] {
     const unsigned long w = FindWindow(display, kMain);
-    RunCommand(display,
-               {"xdotool", "mousemove", "--window", std::to_string(w), "213", "148", "click", "1"});
+    RunOnDisplay(display, {"xdotool", "mousemove", "--window", std::to_string(w), "213", "148",
+                           "click", "1"});
   });
   const Scenario::Result r = s.Run({"-x", "-y"}, OnDisplay());
   user.join();

@@ -52,7 +52,7 @@ class WindowTest : public testing::Test {
       SendCloseRequest(display, w);
     }
   }
-  void Key(const std::string& key) { RunCommand(display, {"xdotool", "key", key}); }
+  void Key(const std::string& key) { RunOnDisplay(display, {"xdotool", "key", key}); }
 
   std::string display;
   std::optional<EnvGuard> displayEnv;
@@ -176,8 +176,8 @@ TEST_F(WindowTest, ClickOnKoniecDuringTheRunEndsTheToolAfterTheLastOperation) {
     activated = true;
     if (!form.FExecuted) {
       const unsigned long w = FindWindow(display, kMain);
-      RunCommand(display, {"xdotool", "mousemove", "--window", std::to_string(w), "213", "148",
-                           "click", "1"});
+      RunOnDisplay(display, {"xdotool", "mousemove", "--window", std::to_string(w), "213", "148",
+                             "click", "1"});
     }
     form.FormActivate();
     visibleAfterRun = form.Visible();

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -9,6 +10,9 @@ namespace platform {
 /// the previous content stays until the new one is on disk. False, with the
 /// system's reason in *error, when it cannot be written.
 bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
+/// The same for content in pieces, written one after the other.
+bool SaveFileAtomically(const std::string& path, const std::vector<std::string_view>& pieces,
+                        std::string* error);
 
 /// Moves a file (not a directory), across file systems too; never replaces; false: source stays.
 bool MoveFileNoReplace(const std::string& from, const std::string& to);

@@ -124,10 +124,10 @@ std::string DeadDisplay() {
       return ":" + std::to_string(n);
 }
 
-CommandResult RunCommand(const std::string& display, const std::vector<std::string>& argv,
-                         int timeoutSeconds) {
+DisplayCommandResult RunOnDisplay(const std::string& display, const std::vector<std::string>& argv,
+                                  int timeoutSeconds) {
   int fds[2];
-  CommandResult result;
+  DisplayCommandResult result;
   if (pipe(fds) != 0) return result;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -154,8 +154,8 @@ CommandResult RunCommand(const std::string& display, const std::vector<std::stri
 unsigned long FindWindow(const std::string& display, const std::string& title, int timeoutSeconds) {
   const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
   do {
-    const CommandResult r =
-        RunCommand(display, {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+    const DisplayCommandResult r =
+        RunOnDisplay(display, {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
     if (r.exitCode == 0 && !r.out.empty()) return std::stoul(r.out);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (Clock::now() < deadline);

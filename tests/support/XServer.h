@@ -28,13 +28,13 @@ class Xvfb {
 /// A display name no server listens on.
 std::string DeadDisplay();
 
-struct CommandResult {
+struct DisplayCommandResult {
   int exitCode = -1;  // 124 when the time ran out
   std::string out;
 };
 /// Runs a program found on PATH with DISPLAY set, for at most timeoutSeconds.
-CommandResult RunCommand(const std::string& display, const std::vector<std::string>& argv,
-                         int timeoutSeconds = 20);
+DisplayCommandResult RunOnDisplay(const std::string& display, const std::vector<std::string>& argv,
+                                  int timeoutSeconds = 20);
 
 /// xdotool's id of the shown window titled exactly title, waiting up to
 /// timeoutSeconds for it; 0 when none came up.

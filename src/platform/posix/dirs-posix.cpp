@@ -34,7 +34,9 @@ bool ForceDirectories(const std::string& given) {
   if (!ForceDirectories(DirectoryPart(dir))) return false;
   // The parents exist now, so only the last component may be kept as given.
   const std::string path = ResolveCase(dir);
-  return ::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsDirectory(path));
+  if (::mkdir(path.c_str(), 0777) != 0) return errno == EEXIST && IsDirectory(path);
+  NoteEntryAdded(path);
+  return true;
 }
 
 }  // namespace platform

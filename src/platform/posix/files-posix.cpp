@@ -23,6 +23,11 @@ mode_t NewFileMode() {
 }  // namespace
 
 bool SaveFileAtomically(const std::string& given, std::string_view bytes, std::string* error) {
+  return SaveFileAtomically(given, std::vector<std::string_view>{bytes}, error);
+}
+
+bool SaveFileAtomically(const std::string& given, const std::vector<std::string_view>& pieces,
+                        std::string* error) {
   std::string path = ResolveCase(given);
   std::string temp = path + ".tmpXXXXXX";
   UniqueFd fd(::mkstemp(temp.data()));
@@ -40,18 +45,24 @@ bool SaveFileAtomically(const std::string& given, std::string_view bytes, std::s
   // take the application's own files away from their user. Without that
   // right the new file is simply ours.
   if (replacing && ::fchown(fd.get(), old.st_uid, old.st_gid) != 0) errno = 0;
-  if (::fchmod(fd.get(), mode) != 0 || !WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0)
-    return fail(true);
+  if (::fchmod(fd.get(), mode) != 0) return fail(true);
+  for (std::string_view piece : pieces)
+    if (!WriteAll(fd.get(), piece)) return fail(true);
+  if (::fsync(fd.get()) != 0) return fail(true);
   if (::close(fd.release()) != 0) return fail(true);
   if (::rename(temp.c_str(), path.c_str()) != 0) return fail(true);
 
+  if (!replacing) NoteEntryAdded(path);
   SyncDirectory(DirectoryOf(path));
   return true;
 }
 
 // unlink never removes a directory (EISDIR), which is what is wanted here.
-bool RemoveFile(const std::string& path) {
-  return ::unlink(ResolveCase(path).c_str()) == 0;
+bool RemoveFile(const std::string& given) {
+  const std::string path = ResolveCase(given);
+  if (::unlink(path.c_str()) != 0) return false;
+  NoteEntryRemoved(path);
+  return true;
 }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,14 @@ std::string DirectoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void KeepFreedMemory() {
+  static const bool once = [] {
+    // The peak stays what it was; only the giving back after it is delayed.
+    return ::mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
+  }();
+  (void)once;
 }
 
 void SyncDirectory(const std::string& directory) {

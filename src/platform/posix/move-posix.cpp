@@ -97,8 +97,10 @@ bool MoveFileNoReplace(const std::string& fromGiven, const std::string& toGiven)
     errno = EISDIR;
     return false;
   }
-  if (RenameNoReplace(from, to)) return true;
-  return errno == EXDEV && MoveAcross(from, to);
+  if (!RenameNoReplace(from, to) && !(errno == EXDEV && MoveAcross(from, to))) return false;
+  NoteEntryRemoved(from);
+  NoteEntryAdded(to);
+  return true;
 }
 
 }  // namespace platform

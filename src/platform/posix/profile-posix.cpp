@@ -1,18 +1,24 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <unordered_map>
 
 #include "fd.h"
 #include "ini-engine.h"
 #include "io.h"
 #include "platform/profile.h"
+#include "platform/text.h"
 #include "profile-cache.h"
+#include "profile-index.h"
 #include "resolve.h"
 
 namespace platform {
 
 namespace {
+
+// A file this large is indexed rather than parsed whole (see ProfileIndex).
+constexpr off_t kIndexFrom = 1 << 20;
 
 // One parsed copy per file, parsed again only when the file changed, so that
 // a script of many sections is not read anew for every key.
@@ -21,7 +27,11 @@ struct CachedFile {
   ino_t ino = 0;
   off_t size = -1;
   timespec mtime{};
-  IniDocument doc;
+  IniDocument doc;                    // a small file: all of it
+  std::optional<ProfileIndex> index;  // a large one: where its sections lie
+  UniqueFd fd;                        // and the file they lie in
+  std::string sectionName;            // the sections last read from it, upper-cased
+  IniDocument sections;
 };
 
 bool SameFile(const CachedFile& c, const struct stat& st) {
@@ -44,8 +54,9 @@ std::unordered_map<std::string, std::string>& ResolvedPaths() {
   return resolved;
 }
 
-// A missing or unreadable file reads as an empty one.
-const IniDocument& Load(const std::string& given) {
+// The cached file as it is now; null for a missing or unreadable file,
+// which reads as an empty one.
+CachedFile* Load(const std::string& given) {
   auto& cache = Cache();
   auto& resolved = ResolvedPaths();
 
@@ -56,24 +67,52 @@ const IniDocument& Load(const std::string& given) {
     path = known != resolved.end() ? known->second : ResolveCase(given);
     if (::stat(path.c_str(), &st) != 0 && ::stat((path = ResolveCase(given)).c_str(), &st) != 0) {
       cache.erase(given);
-      return EmptyDocument();
+      return nullptr;
     }
     resolved[given] = path;
   }
-  if (!S_ISREG(st.st_mode)) return EmptyDocument();
+  if (!S_ISREG(st.st_mode)) return nullptr;
 
   auto it = cache.find(given);
-  if (it != cache.end() && SameFile(it->second, st)) return it->second.doc;
+  if (it != cache.end() && SameFile(it->second, st)) return &it->second;
 
+  cache.erase(given);
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  std::string text;
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !ReadAll(fd.get(), &text)) {
-    cache.erase(given);
-    return EmptyDocument();
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return nullptr;
+  CachedFile& entry = cache[given];  // a fresh one: the old was dropped above
+  bool read;
+  if (st.st_size >= kIndexFrom) {
+    entry.index = ProfileIndex::Build(fd.get());
+    entry.fd.reset(fd.release());
+    read = entry.index.has_value();
+  } else {
+    std::string text;
+    read = ReadAll(fd.get(), &text);
+    entry.doc = IniDocument::Parse(text);
   }
-  CachedFile& entry = cache[given];
-  entry = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, IniDocument::Parse(text)};
-  return entry.doc;
+  if (!read) {
+    cache.erase(given);
+    return nullptr;
+  }
+  entry.dev = st.st_dev;
+  entry.ino = st.st_ino;
+  entry.size = st.st_size;
+  entry.mtime = st.st_mtim;
+  return &entry;
+}
+
+// What a reading of the section looks at: the whole file, or for a large
+// one the sections of that name.
+const IniDocument& DocumentFor(const std::string& given, const std::string& section) {
+  CachedFile* file = Load(given);
+  if (!file) return EmptyDocument();
+  if (!file->index) return file->doc;
+  std::string upper = AnsiUpperCase(TrimBlanks(section));
+  if (file->sectionName != upper || upper.empty()) {
+    file->sections = file->index->SectionsNamed(file->fd.get(), section);
+    file->sectionName = std::move(upper);
+  }
+  return file->sections;
 }
 
 }  // namespace
@@ -85,8 +124,7 @@ void ForgetLoadedProfiles() {
 
 std::string ReadProfileString(const std::string& path, const std::string& section,
                               const std::string& key, const std::string& def) {
-  const IniDocument& doc = Load(path);
-  const IniDocument::Section* s = doc.FindSection(section);
+  const IniDocument::Section* s = DocumentFor(path, section).FindSection(section);
   if (!s) return def;
   const IniDocument::Entry* e = IniDocument::FindEntry(*s, key);
   return e && e->hasValue ? ProfileValue(e->value) : def;
@@ -95,7 +133,7 @@ std::string ReadProfileString(const std::string& path, const std::string& sectio
 bool ProfileSectionExists(const std::string& path, const std::string& section) {
   // The key list is asked for by the name as given: blanks around it find no section.
   if (TrimIniSpace(section).size() != section.size()) return false;
-  const IniDocument::Section* s = Load(path).FindSection(section);
+  const IniDocument::Section* s = DocumentFor(path, section).FindSection(section);
   return s && ListsAKey(*s);
 }
 

@@ -42,6 +42,7 @@ bool ReadCurrent(const std::string& path, std::string* text) {
 
 bool WriteProfileString(const std::string& given, const std::string& section,
                         const std::string& key, const std::string& value) {
+  KeepFreedMemory();
   const std::string path = TargetOf(given);
   std::string text;
   if (!ReadCurrent(path, &text)) return false;

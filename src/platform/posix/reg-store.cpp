@@ -86,14 +86,33 @@ bool ReadStore(int fd, const std::string& path, std::string* text, std::string* 
   return false;
 }
 
-std::optional<RegDocument> ParseFile(int fd, const std::string& path, const std::string& rootName,
-                                     std::string* error) {
-  std::string text;
-  if (!ReadStore(fd, path, &text, error)) return std::nullopt;
+std::optional<RegDocument> ParseText(const std::string& text, const std::string& path,
+                                     const std::string& rootName, std::string* error) {
   std::string reason;
   std::optional<RegDocument> doc = RegDocument::Parse(text, rootName, &reason);
   if (!doc) *error = path + " cannot be read, " + reason;
   return doc;
+}
+
+std::optional<RegDocument> ParseFile(int fd, const std::string& path, const std::string& rootName,
+                                     std::string* error) {
+  std::string text;
+  if (!ReadStore(fd, path, &text, error)) return std::nullopt;
+  return ParseText(text, path, rootName, error);
+}
+
+// The store file this process wrote or read last, with its parsed form: a
+// run of many REG writes then parses the file once, not twice a write. It is
+// used only while the file holds exactly that text, whoever wrote it.
+struct KnownStore {
+  std::string path;
+  std::string text;
+  std::optional<RegDocument> doc;
+};
+
+KnownStore& Known() {
+  static KnownStore known;
+  return known;
 }
 
 }  // namespace
@@ -143,6 +162,7 @@ std::optional<RegDocument> ReadRegistryFile(uint32_t root, std::string* error) {
 
 bool UpdateRegistryFile(uint32_t root, const std::function<bool(RegDocument&)>& change,
                         std::string* error) {
+  KeepFreedMemory();
   std::string path = RegistryFilePath(root, error);
   if (path.empty() || !MakeDirectories(DirectoryOf(path), error)) return false;
 
@@ -166,11 +186,19 @@ bool UpdateRegistryFile(uint32_t root, const std::function<bool(RegDocument&)>& 
       break;
   }
 
-  std::optional<RegDocument> doc = ParseFile(fd.get(), path, *RootKeyName(root), error);
-  if (!doc) return false;
-  if (!change(*doc)) return true;
+  KnownStore& known = Known();
+  std::string text;
+  if (!ReadStore(fd.get(), path, &text, error)) return false;
+  if (!known.doc || known.path != path || known.text != text) {
+    std::optional<RegDocument> doc = ParseText(text, path, *RootKeyName(root), error);
+    known = {path, std::move(text), std::move(doc)};
+    if (!known.doc) return false;
+  }
+  if (!change(*known.doc)) return true;
   std::string reason;
-  if (!SaveFileAtomically(path, doc->Render(), &reason)) {
+  known.text = known.doc->Render();
+  if (!SaveFileAtomically(path, known.text, &reason)) {
+    known = {};
     *error = "cannot write " + path + ": " + reason;
     return false;
   }

@@ -1,9 +1,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <memory>
+#include <unordered_map>
 
 #include "fd.h"
+#include "io.h"
+#include "name-index.h"
 #include "platform/text.h"
 #include "resolve.h"
 
@@ -16,11 +18,72 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// What a directory holds, by upper-cased name, kept while the directory
+// stays as it was read (or as this process changed it, see NoteEntryAdded):
+// a name that the directory lacks in every letter case, the usual case for
+// a file about to be made, is then known without reading the directory,
+// which for a folder of many files would cost time per file.
+struct DirectoryIndex {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{};
+  NameHashes names;
+  std::unordered_map<std::string, std::string> variants;  // upper-cased name: entry found
+};
+
+// Directories of many runs of lookups are few; a process that visits more
+// than this starts afresh rather than grow without end.
+constexpr size_t kMaxIndexes = 64;
+
+std::unordered_map<std::string, DirectoryIndex>& Indexes() {
+  static std::unordered_map<std::string, DirectoryIndex> indexes;
+  return indexes;
+}
+
+// One key per directory however it is written: "a/b/", "a/b" and "" (".").
+std::string IndexKey(std::string dir) {
+  if (dir.empty()) return ".";
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+bool Matches(const DirectoryIndex& index, const struct stat& st) {
+  return index.dev == st.st_dev && index.ino == st.st_ino &&
+         index.mtime.tv_sec == st.st_mtim.tv_sec && index.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+void Stamp(DirectoryIndex& index, const struct stat& st) {
+  index.dev = st.st_dev;
+  index.ino = st.st_ino;
+  index.mtime = st.st_mtim;
+}
+
+// The index of dir as the directory is now; null when it cannot be read.
+DirectoryIndex* CurrentIndex(const std::string& dir) {
+  const std::string key = IndexKey(dir);
+  auto& indexes = Indexes();
+  struct stat st;
+  if (::stat(key.c_str(), &st) != 0) {
+    indexes.erase(key);
+    return nullptr;
+  }
+  auto it = indexes.find(key);
+  if (it != indexes.end() && Matches(it->second, st)) return &it->second;
+
+  UniqueDir handle(opendir(key.c_str()));
+  if (!handle) return nullptr;
+  if (it == indexes.end() && indexes.size() >= kMaxIndexes) indexes.clear();
+  DirectoryIndex& index = indexes[key];
+  index = DirectoryIndex();
+  Stamp(index, st);
+  while (dirent* entry = readdir(handle.get())) index.names.Add(AnsiUpperCase(entry->d_name));
+  return &index;
+}
+
 // The first entry of dir, in byte order, equal to name under the letter rule.
-std::string FindCaseVariant(const std::string& dir, const std::string& name) {
-  UniqueDir handle(opendir(dir.empty() ? "." : dir.c_str()));
+std::string ReadCaseVariant(const std::string& dir, const std::string& wanted) {
+  UniqueDir handle(opendir(IndexKey(dir).c_str()));
   if (!handle) return {};
-  std::string wanted = AnsiUpperCase(name);
   std::string best;
   while (dirent* entry = readdir(handle.get())) {
     std::string candidate = entry->d_name;
@@ -30,7 +93,46 @@ std::string FindCaseVariant(const std::string& dir, const std::string& name) {
   return best;
 }
 
+std::string FindCaseVariant(const std::string& dir, const std::string& name) {
+  const std::string wanted = AnsiUpperCase(name);
+  DirectoryIndex* index = CurrentIndex(dir);
+  if (!index) return ReadCaseVariant(dir, wanted);
+  if (!index->names.MayContain(wanted)) return {};
+  auto known = index->variants.find(wanted);
+  if (known != index->variants.end()) return known->second;
+  std::string found = ReadCaseVariant(dir, wanted);
+  index->variants.emplace(wanted, found);
+  return found;
+}
+
+// Brings a kept index up to date with a change this process has just made.
+// A change that another process made in the same moment may go unseen until
+// the directory changes again without this process knowing of it.
+template <typename Change>
+void NoteEntryChange(const std::string& path, Change change) {
+  auto& indexes = Indexes();
+  auto it = indexes.find(IndexKey(DirectoryOf(path)));
+  if (it == indexes.end()) return;
+  struct stat st;
+  if (::stat(it->first.c_str(), &st) != 0) {
+    indexes.erase(it);
+    return;
+  }
+  const std::string upper = AnsiUpperCase(path.substr(path.rfind('/') + 1));
+  change(it->second.names, upper);
+  it->second.variants.erase(upper);
+  Stamp(it->second, st);
+}
+
 }  // namespace
+
+void NoteEntryAdded(const std::string& path) {
+  NoteEntryChange(path, [](NameHashes& names, const std::string& upper) { names.Add(upper); });
+}
+
+void NoteEntryRemoved(const std::string& path) {
+  NoteEntryChange(path, [](NameHashes& names, const std::string& upper) { names.Remove(upper); });
+}
 
 std::string ResolveCase(const std::string& path) {
   if (path.empty() || Exists(path)) return path;

@@ -8,4 +8,10 @@ namespace platform {
 /// byte order. Components that do not exist are kept as given.
 std::string ResolveCase(const std::string& path);
 
+/// Tell the lookups of ResolveCase that this process has just made or
+/// removed the entry at path (as resolved), so that a change of its own does
+/// not make them read the whole directory again.
+void NoteEntryAdded(const std::string& path);
+void NoteEntryRemoved(const std::string& path);
+
 }  // namespace platform

@@ -11,8 +11,10 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ini-engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/move-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/name-index.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profile-index.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-list-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-write-posix.cpp

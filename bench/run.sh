@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Every figure of the performance goals, each as a ratio of two timings made
+# in this same run, printed as a Markdown table. Builds the release preset.
+#
+#   bench/run.sh              # all figures (about ten minutes)
+#   BENCH_DIR=/dev/shm bench/run.sh   # run the file figures on another file system
+#
+# REG_WRITES sets how many REG writes each store size gets (default: 1000,
+# 1000 and 100 for 1,000, 10,000 and 100,000 values; the figure is per write).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh --bench >/dev/null
+cmake --preset release >/dev/null
+cmake --build --preset release >/dev/null
+
+B=build/release/bench
+UPD=build/release/upd
+work=$(mktemp -d "${BENCH_DIR:-/tmp}/upd-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work
+
+div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+us() { awk -v s="$1" 'BEGIN { printf "%.1f µs", s * 1e6 }'; }
+ms() { awk -v s="$1" 'BEGIN { printf "%.2f ms", s * 1e3 }'; }
+verdict() { awk -v v="$1" -v op="$2" -v g="$3" 'BEGIN {
+  ok = (op == "<=") ? v <= g : v >= g; print ok ? "met" : "missed" }'; }
+rows=()
+row() { rows+=("| $1 | $2 | $3 | $4 |"); echo "$1: $2 (goal $3) $4" >&2; }
+
+# --- COPY: upd against the floor program, and its growth ---------------------
+copy() { "$B/copy_bench" "$UPD" "$B/copy_floor" "$1" "$2"; }
+read -r _ _ u1k f1k _ _ < <(copy 1000 3)
+read -r _ _ u10k f10k _ _ < <(copy 10000 3)
+read -r _ _ u100k f100k rss100k log100k < <(copy 100000 1)
+r=$(div "$u10k" "$f10k")
+row "COPY N=10,000, silent run against the plain moves" \
+  "$r (upd $(ms "$u10k"), plain $(ms "$f10k"))" "≤ 1.5" "$(verdict "$r" "<=" 1.5)"
+r1=$(div "$u10k" "$u1k"); r2=$(div "$u100k" "$u10k")
+row "COPY growth: time(10,000) / time(1,000), time(100,000) / time(10,000)" \
+  "$r1, $r2 (plain: $(div "$f10k" "$f1k"), $(div "$f100k" "$f10k"))" "≤ 11 each" \
+  "$(awk -v a="$r1" -v b="$r2" 'BEGIN { print (a <= 11 && b <= 11) ? "met" : "missed" }')"
+budget=$(( log100k / 1024 + 8192 ))
+r=$(div "$rss100k" "$budget")
+row "peak memory of the 100,000-operation run, against its log + 8 MiB" \
+  "$r ($(( rss100k / 1024 )) MiB against $(( log100k / 1048576 )) + 8 MiB)" "≤ 1" \
+  "$(verdict "$r" "<=" 1)"
+
+# --- the Windows profile functions under Wine --------------------------------
+WINE=/usr/lib/wine/wine64
+wine_write="" wine_read=""
+if [ -x "$WINE" ] && command -v x86_64-w64-mingw32-g++ >/dev/null; then
+  x86_64-w64-mingw32-g++ -O2 -std=c++20 -static -o "$work/ini_win.exe" bench/win/ini_win.cpp
+  export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
+  mkdir -p "$work/win"
+  windir="Z:$(echo "$work/win" | tr / '\\')"
+  timeout 300 "$WINE" wineboot --init >/dev/null 2>&1 || true
+  wine_write=$(timeout 600 "$WINE" "$work/ini_win.exe" write "$windir" 1000 10000 | tr -d '\r')
+  wine_read=$(timeout 600 "$WINE" "$work/ini_win.exe" read "$windir" 1000 10000 | tr -d '\r')
+  timeout 60 "$WINE"server -k 2>/dev/null || true
+  wine_note="measured under Wine"
+else
+  echo "Wine (wine64) or the MinGW compiler is missing: using the issue's figures," \
+    "1 ms a write and 0.3 ms a reading" >&2
+  wine_write=0.001 wine_read=0.0003
+  wine_note="Wine missing: the issue's figure"
+fi
+
+# --- INI writes ----------------------------------------------------------------
+mkdir -p "$work/ini" "$work/ini-nosync"
+synced=$("$B/ini_bench" write "$work/ini" 1000 10000)
+unsynced=$("$B/ini_bench_nosync" write "$work/ini-nosync" 1000 10000)
+r=$(div "$wine_write" "$unsynced")
+row "INI write into a 1,000-entry file, Wine's time against ours without syncs" \
+  "$r (ours $(us "$unsynced") without syncs, $(us "$synced") with them, $(awk -v a="$synced" -v b="$unsynced" 'BEGIN { printf "%.0f%%", (a - b) / a * 100 }') of it syncing; Wine $(us "$wine_write"), $wine_note)" \
+  "≥ 10" "$(verdict "$r" ">=" 10)"
+
+# --- script readings -----------------------------------------------------------
+mkdir -p "$work/read"
+reading=$("$B/ini_bench" read "$work/read" 1000 10000)
+r=$(div "$wine_read" "$reading")
+row "reading a key of a 1,000-entry script, Wine's time against ours (a change is seen at once)" \
+  "$r (ours $(us "$reading"), Wine $(us "$wine_read"), $wine_note)" "≥ 100" "$(verdict "$r" ">=" 100)"
+
+# --- REG writes ------------------------------------------------------------------
+declare -A regWrites=([1000]=${REG_WRITES:-1000} [10000]=${REG_WRITES:-1000} [100000]=${REG_WRITES:-100})
+declare -A reg
+for values in 1000 10000 100000; do
+  mkdir -p "$work/reg$values"
+  reg[$values]=$("$B/reg_bench" "$work/reg$values" "$values" "${regWrites[$values]}")
+done
+r1=$(div "${reg[10000]}" "${reg[1000]}"); r2=$(div "${reg[100000]}" "${reg[10000]}")
+row "REG write per stored value count: time(10,000) / time(1,000), time(100,000) / time(10,000)" \
+  "$r1, $r2 ($(ms "${reg[1000]}"), $(ms "${reg[10000]}"), $(ms "${reg[100000]}") a write)" "≤ 11 each" \
+  "$(awk -v a="$r1" -v b="$r2" 'BEGIN { print (a <= 11 && b <= 11) ? "met" : "missed" }')"
+
+# --- an empty script against a program that does nothing ------------------------
+tool=$work/empty/app/update
+mkdir -p "$tool"
+cp "$UPD" "$tool/upd"
+: >"$tool/UPDATE.INI"
+hyperfine -N --warmup 20 --runs 200 --export-csv "$work/empty.csv" \
+  "$B/nothing" "$tool/upd -s -x" >/dev/null 2>&1
+nothing=$(awk -F, 'NR == 2 { print $2 }' "$work/empty.csv")
+empty=$(awk -F, 'NR == 3 { print $2 }' "$work/empty.csv")
+r=$(div "$empty" "$nothing")
+row "run with an empty script against a static program doing nothing" \
+  "$r (upd $(ms "$empty"), nothing $(ms "$nothing"))" "≤ 2" "$(verdict "$r" "<=" 2)"
+
+echo
+echo "| figure | measured | goal | |"
+echo "|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
