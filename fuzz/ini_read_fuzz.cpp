@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fuzz-check.h"
-#include "platform/posix/ini-engine.h"
+#include "platform/common/ini-engine.h"
 
 using platform::IniDocument;
 

@@ -9,7 +9,7 @@
 
 #include "fuzz-check.h"
 #include "platform/posix/ini-edit.h"
-#include "platform/posix/ini-engine.h"
+#include "platform/common/ini-engine.h"
 #include "platform/text.h"
 
 using platform::IniDocument;

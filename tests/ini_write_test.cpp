@@ -9,7 +9,7 @@
 
 #include "Errors.h"
 #include "IniFile.h"
-#include "platform/posix/ini-engine.h"
+#include "platform/common/ini-engine.h"
 #include "platform/text.h"
 #include "support/TempDir.h"
 

@@ -29,7 +29,7 @@
 
 #include <vector>
 
-#include "ini-engine.h"
+#include "platform/common/ini-engine.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ini-engine.h"
+#include "platform/common/ini-engine.h"
 
 namespace platform {
 

@@ -5,38 +5,12 @@
 #include <cstring>
 
 #include "fd.h"
-#include "ini-engine.h"
 #include "io.h"
+#include "platform/common/profile-listing.h"
 #include "platform/profile.h"
 #include "resolve.h"
 
 namespace platform {
-
-namespace {
-
-std::vector<ProfileSection> Listing(const IniDocument& doc) {
-  std::vector<ProfileSection> sections;
-  for (const IniDocument::Section& section : doc.sections()) {
-    const bool headless = section.headerLine == IniDocument::kNoLine;
-    if (headless && section.entries.empty()) continue;  // nothing before the first header
-    ProfileSection& listed = sections.emplace_back();
-    listed.name = section.name;
-    listed.line = headless ? 0 : section.headerLine + 1;
-    for (const IniDocument::Entry& entry : section.entries) {
-      ProfileKey key;
-      key.name = entry.key;
-      key.stored = entry.value;
-      key.value = ProfileValue(entry.value);
-      key.cut = Unquoted(entry.value).size() > kMaxProfileValue;
-      key.hasEquals = entry.hasValue;
-      key.line = entry.line + 1;
-      listed.keys.push_back(std::move(key));
-    }
-  }
-  return sections;
-}
-
-}  // namespace
 
 // The file is found as the readings find it: by its name as given, else by
 // its name matched without regard to case.
@@ -59,7 +33,7 @@ bool ListProfile(const std::string& path, std::vector<ProfileSection>* sections,
     *error = std::strerror(errno);
     return false;
   }
-  *sections = Listing(IniDocument::Parse(text));
+  *sections = ListProfileText(text);
   return true;
 }
 

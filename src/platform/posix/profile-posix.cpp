@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "fd.h"
-#include "ini-engine.h"
+#include "platform/common/ini-engine.h"
 #include "io.h"
 #include "platform/profile.h"
 #include "platform/text.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "ini-engine.h"
+#include "platform/common/ini-engine.h"
 #include "platform/text.h"
 
 namespace platform {

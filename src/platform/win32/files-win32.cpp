@@ -20,6 +20,11 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 // A temporary file beside the target, written and flushed, then moved over
 // the target in one step.
 bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+  return SaveFileAtomically(path, std::vector<std::string_view>{bytes}, error);
+}
+
+bool SaveFileAtomically(const std::string& path, const std::vector<std::string_view>& pieces,
+                        std::string* error) {
   const std::string part = DirectoryPartOf(path);
   const std::string directory = part.empty() ? std::string(".") : part;
   char temp[MAX_PATH];
@@ -35,8 +40,10 @@ bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::st
   {
     UniqueHandle file(::CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid() || !WriteAll(file.get(), bytes) || !::FlushFileBuffers(file.get()))
-      return fail();
+    if (!file.valid()) return fail();
+    for (std::string_view piece : pieces)
+      if (!WriteAll(file.get(), piece)) return fail();
+    if (!::FlushFileBuffers(file.get())) return fail();
   }
   if (!::MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return fail();

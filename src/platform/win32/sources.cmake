@@ -1,5 +1,7 @@
 # The Win32 backend: the Windows API the tool names, in its ANSI forms.
 set(UPD_PLATFORM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/../common/ini-engine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../common/profile-listing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/common-win32.cpp
@@ -8,6 +10,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/forms-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/profile-list-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registry-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system-win32.cpp

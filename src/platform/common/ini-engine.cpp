@@ -1,4 +1,4 @@
-#include "ini-engine.h"
+#include "platform/common/ini-engine.h"
 
 #include "platform/text.h"
 
