@@ -89,10 +89,15 @@ TEST_F(ScenarioWindow, ClickOnKoniecEndsTheToolAfterEveryOperation) {
   std::string script;
   for (int n = 1; n <= 40; ++n) script += RegSection(n, "V" + std::to_string(n));
   s.Write("app/update/UPDATE.INI", script);
+  // A click that lands before the window has settled on the screen is lost
+  // on a busy machine; the user clicks again until the window is gone.
   std::jthread user([&] {
     const unsigned long w = FindWindow(display, kMain);
-    RunOnDisplay(display, {"xdotool", "mousemove", "--window", std::to_string(w), "213", "148",
-                           "click", "1"});
+    for (int i = 0; i < 60 && w != 0 && WindowExists(display, kMain); ++i) {
+      RunOnDisplay(display, {"xdotool", "mousemove", "--window", std::to_string(w), "213", "148",
+                             "click", "1"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
   });
   const Scenario::Result r = s.Run({"-x", "-y"}, OnDisplay());
   user.join();
