@@ -16,6 +16,7 @@
 #include "support/MountedRun.h"
 #include "support/Scenario.h"
 #include "support/Strace.h"
+#include "support/Wine.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ Scenario::Result TracedRun(const Scenario& s, const CrashCase& c, const std::str
 class CrashPointTest : public testing::TestWithParam<CrashCase> {};
 
 TEST_P(CrashPointTest, NoKillLosesOrHalfWritesAFile) {
+  if (UnderWine())
+    GTEST_SKIP() << "kills and faults are made at the Linux build's system calls and mounts";
   if (std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
   const CrashCase& c = GetParam();
 

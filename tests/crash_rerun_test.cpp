@@ -11,6 +11,7 @@
 
 #include "support/Scenario.h"
 #include "support/Strace.h"
+#include "support/Wine.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ bool Logged(const Scenario& s, const std::string& line) {
 }
 
 TEST(CrashRerun, EveryKilledRunIsCompletedByTheNextRun) {
+  if (UnderWine())
+    GTEST_SKIP() << "kills and faults are made at the Linux build's system calls and mounts";
   if (std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
   const Update update{"shop"};
   std::vector<TracedCall> points;
@@ -108,6 +111,8 @@ TracedCall AfterFirstReplacement(const Update& update) {
 // replacement: the files end complete, and the log says why the version
 // entry is missing.
 TEST(CrashRerun, KilledAfterTheFirstReplacementTheRerunDoesTheRest) {
+  if (UnderWine())
+    GTEST_SKIP() << "kills and faults are made at the Linux build's system calls and mounts";
   if (std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
   struct Case {
     Update update;

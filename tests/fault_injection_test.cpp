@@ -13,6 +13,7 @@
 #include "support/MountedRun.h"
 #include "support/Scenario.h"
 #include "support/Strace.h"
+#include "support/Wine.h"
 
 namespace {
 
@@ -184,6 +185,8 @@ std::vector<std::string> Files(const Scenario& s) {
 class FaultTest : public testing::TestWithParam<Fault> {};
 
 TEST_P(FaultTest, RunEndsAsExpectedAndNothingIsLost) {
+  if (UnderWine())
+    GTEST_SKIP() << "kills and faults are made at the Linux build's system calls and mounts";
   const Fault& fault = GetParam();
   const Outcome& expected = fault.outcome;
   if (std::string why = StraceUnavailable(); fault.call.name && !why.empty()) GTEST_SKIP() << why;

@@ -127,7 +127,7 @@ TEST(ScenarioIni, LoneCarriageReturnEndsTheScriptLine) {
           "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2\r0\n");
   Scenario::Result r = s.Run({"-s", "-x"});
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_EQ(s.Read("app/shop.ini"), "[Main]\nVersion=2\n");
+  EXPECT_EQ(s.ReadIni("app/shop.ini"), "[Main]\nVersion=2\n");
 }
 
 }  // namespace
