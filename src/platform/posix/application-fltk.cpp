@@ -20,17 +20,6 @@ bool displayOpen = false;
 
 }  // namespace
 
-void RunHandler(const std::function<void()>& handler) {
-  if (!handler) return;
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    Application::ShowError(Application::Title(), e.what());
-  } catch (...) {
-    Application::ShowError(Application::Title(), "unknown failure");
-  }
-}
-
 // FLTK ends the process when it cannot open the display, so the connection
 // is tried here first.
 bool Application::OpenDisplay(std::string* reason) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/common/forms-handler.h"
 // The FLTK widgets behind the forms of forms.h: every control's native side
 // is one of them, and the form's native side is its window, which owns them.
 #include <FL/Fl_Box.H>
@@ -18,10 +19,6 @@ struct Peer {};
 /// The sans-serif face and pixel size that stand in for a stored font.
 Fl_Font FaceOf(const TFont& font);
 int PixelSizeOf(const TFont& font);
-
-/// Runs an event handler; a failure escaping it goes to the failure box and
-/// event handling goes on.
-void RunHandler(const std::function<void()>& handler);
 
 /// A static text that sizes itself to its caption, left and top fixed.
 class LabelWidget : public Fl_Box, public Peer {

@@ -96,14 +96,5 @@ void TForm::Show() {
   }
   native_->ShowCentred();
 }
-void TForm::Add(TLabel& control) {
-  labels_.push_back(&control);
-}
-void TForm::Add(TButton& control) {
-  buttons_.push_back(&control);
-}
-void TForm::Add(TListBox& control) {
-  lists_.push_back(&control);
-}
 
 }  // namespace platform

@@ -8,6 +8,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fltk-widgets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/forms-fltk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ini-edit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../common/forms-common.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/profile-listing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io-posix.cpp

@@ -4,17 +4,6 @@
 
 namespace platform {
 
-void RunHandler(const std::function<void()>& handler) {
-  if (!handler) return;
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    Application::ShowError(Application::Title(), e.what());
-  } catch (...) {
-    Application::ShowError(Application::Title(), "unknown failure");
-  }
-}
-
 void DispatchQueued(MSG& message) {
   HWND form = ShownFormWindow();
   if (form && ::IsDialogMessageA(form, &message)) return;

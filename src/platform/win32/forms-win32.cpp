@@ -193,15 +193,6 @@ bool TForm::Visible() const {
 void TForm::Close() {
   closeRequested_ = true;
 }
-void TForm::Add(TLabel& control) {
-  labels_.push_back(&control);
-}
-void TForm::Add(TButton& control) {
-  buttons_.push_back(&control);
-}
-void TForm::Add(TListBox& control) {
-  lists_.push_back(&control);
-}
 
 // A fixed dialog frame with a close box only, its client area as stored,
 // centred on the desktop; the controls in tab order: labels, buttons, lists.

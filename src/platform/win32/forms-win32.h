@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/common/forms-handler.h"
 // What the form and the application object of the Win32 backend share.
 #include "platform/forms.h"
 #include "win32.h"
@@ -9,11 +10,6 @@ namespace platform {
 struct Peer {
   HWND window = nullptr;
 };
-
-/// Runs an event handler; a failure that escapes it is shown in the
-/// standard error box and goes no further, so it never unwinds through the
-/// system's frames.
-void RunHandler(const std::function<void()>& handler);
 
 /// Sends one message of the thread's queue to its window, with the dialog
 /// keys (Tab, Enter on the default button) of the form that is shown.
