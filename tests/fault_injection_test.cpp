@@ -45,7 +45,7 @@ struct Mount {
 };
 
 // One failing call: the first call of that name whose traced line holds
-// marker fails with error. extra, when given, is one more inject spec for a
+// marker fails with error. extra, when given, is one more --inject option for a
 // call the complete run does not make.
 struct Call {
   const char* name = nullptr;

@@ -30,7 +30,7 @@ std::vector<TracedCall> CallsBetween(const std::vector<TracedCall>& calls, const
 /// from those after a kill before the call that follows.
 bool ChangesFiles(const TracedCall& call);
 
-/// The --inject spec that kills the tool on entering this call, before it
+/// The --inject option that kills the tool on entering this call, before it
 /// takes effect.
 std::string KillAt(const TracedCall& call);
 
@@ -39,7 +39,7 @@ std::string KillAt(const TracedCall& call);
 std::string StraceUnavailable();
 
 /// The words that start the tool under strace, tracing kFileCalls with the
-/// paths behind descriptors into traceFile, with one --inject spec when
+/// paths behind descriptors into traceFile, with one --inject option when
 /// given ("write:error=EIO:when=3").
 std::vector<std::string> StraceWrapper(const std::string& traceFile,
                                        const std::string& inject = "");
