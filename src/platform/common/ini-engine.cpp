@@ -30,19 +30,48 @@ std::string_view TrimIniSpace(std::string_view text) {
   return text;
 }
 
+bool IniLineReader::Next(IniLine* line) {
+  if (pos_ >= text_.size()) return false;
+  size_t end = pos_;
+  while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
+  size_t next = end;
+  if (next < text_.size()) next += text_.compare(next, 2, "\r\n") == 0 ? 2 : 1;
+  *line = {pos_, end, next};
+  pos_ = next;
+  return true;
+}
+
 std::vector<IniLine> SplitIniLines(std::string_view text) {
   std::vector<IniLine> lines;
-  for (size_t pos = 0; pos < text.size();) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      lines.push_back({pos, text.size(), text.size()});
-      break;
-    }
-    size_t next = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    lines.push_back({pos, end, next});
-    pos = next;
-  }
+  IniLineReader reader(text);
+  for (IniLine line; reader.Next(&line);) lines.push_back(line);
   return lines;
+}
+
+IniLineMeaning ReadIniLine(std::string_view text) {
+  const std::string_view line = TrimIniSpace(text);
+  if (line.empty()) return {IniLineMeaning::kBlank, {}, {}, false};
+  const size_t close = line.front() == '[' ? line.rfind(']') : std::string_view::npos;
+  if (close != std::string_view::npos)
+    return {IniLineMeaning::kHeader, TrimIniSpace(line.substr(1, close - 1)), {}, false};
+  if (line.front() == ';') return {IniLineMeaning::kComment, {}, {}, false};
+  const size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return {IniLineMeaning::kKey, line, {}, false};
+  return {IniLineMeaning::kKey, TrimIniSpace(line.substr(0, eq)), TrimIniSpace(line.substr(eq + 1)),
+          true};
+}
+
+bool SameIniName(std::string_view name, std::string_view upperName) {
+  // Plain ASCII, which nearly every name is, is compared without a copy.
+  bool ascii = true;
+  for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii) return AnsiUpperCase(name) == upperName;
+  if (name.size() != upperName.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upperName[i]) return false;
+  }
+  return true;
 }
 
 IniDocument IniDocument::Parse(std::string_view text) {
@@ -50,28 +79,29 @@ IniDocument IniDocument::Parse(std::string_view text) {
   doc.sections_.push_back({"", kNoLine, kNoLine, {}});
   doc.section_index_.emplace("", 0);
   Section* current = &doc.sections_.back();
-  const std::vector<IniLine> lines = SplitIniLines(text);
-  for (size_t lineNo = 0; lineNo < lines.size(); ++lineNo) {
-    std::string_view line =
-        TrimIniSpace(text.substr(lines[lineNo].begin, lines[lineNo].end - lines[lineNo].begin));
-    if (line.empty()) continue;
-    size_t close = line.front() == '[' ? line.rfind(']') : std::string_view::npos;
-    if (close != std::string_view::npos) {
-      std::string name(TrimIniSpace(line.substr(1, close - 1)));
-      doc.section_index_.try_emplace(AnsiUpperCase(name), doc.sections_.size());
-      doc.sections_.push_back({std::move(name), lineNo, lineNo, {}});
-      current = &doc.sections_.back();
-      continue;
+  IniLineReader reader(text);
+  IniLine span;
+  for (size_t lineNo = 0; reader.Next(&span); ++lineNo) {
+    const IniLineMeaning line = ReadIniLine(reader.TextOf(span));
+    switch (line.kind) {
+      case IniLineMeaning::kBlank:
+        continue;
+      case IniLineMeaning::kHeader: {
+        std::string name(line.name);
+        doc.section_index_.try_emplace(AnsiUpperCase(name), doc.sections_.size());
+        doc.sections_.push_back({std::move(name), lineNo, lineNo, {}});
+        current = &doc.sections_.back();
+        continue;
+      }
+      case IniLineMeaning::kComment:
+        current->lastLine = lineNo;
+        continue;
+      case IniLineMeaning::kKey:
+        current->lastLine = lineNo;
+        current->entries.push_back({std::string(line.name), AnsiUpperCase(line.name),
+                                    std::string(line.value), line.hasValue, lineNo});
+        continue;
     }
-    current->lastLine = lineNo;
-    if (line.front() == ';') continue;
-    size_t eq = line.find('=');
-    std::string key(TrimIniSpace(line.substr(0, eq)));
-    std::string value(eq == std::string_view::npos ? std::string_view()
-                                                   : TrimIniSpace(line.substr(eq + 1)));
-    std::string upper = AnsiUpperCase(key);
-    current->entries.push_back(
-        {std::move(key), std::move(upper), std::move(value), eq != std::string_view::npos, lineNo});
   }
   return doc;
 }

@@ -61,8 +61,38 @@ struct IniLine {
   size_t next;
 };
 
+/// Reads a text a line at a time, split at LF, CR LF and lone CR.
+class IniLineReader {
+ public:
+  explicit IniLineReader(std::string_view text) : text_(text) {}
+  /// The next line, or false at the end of the text.
+  bool Next(IniLine* line);
+  std::string_view TextOf(const IniLine& line) const {
+    return text_.substr(line.begin, line.end - line.begin);
+  }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
 /// The lines of a text, split at LF, CR LF and lone CR.
 std::vector<IniLine> SplitIniLines(std::string_view text);
+
+/// What one line (without its line end) is to the reader, by the rules of
+/// IniDocument.
+struct IniLineMeaning {
+  enum Kind { kBlank, kHeader, kComment, kKey };
+  Kind kind;
+  std::string_view name;   // a header's section, a key line's key; trimmed
+  std::string_view value;  // a key line's value, trimmed
+  bool hasValue;           // whether a key line holds '='
+};
+IniLineMeaning ReadIniLine(std::string_view line);
+
+/// Whether a name read from a file is the one given upper-cased, compared
+/// as the reader compares names.
+bool SameIniName(std::string_view name, std::string_view upperName);
 
 /// A value as the profile reader hands it out: up to a zero byte, one
 /// enclosing pair of matching quotes removed, cut after 2047 characters.

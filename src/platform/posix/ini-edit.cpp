@@ -27,9 +27,8 @@
 // Storable).
 #include "ini-edit.h"
 
-#include <vector>
-
 #include "platform/common/ini-engine.h"
+#include "platform/text.h"
 
 namespace platform {
 
@@ -86,15 +85,53 @@ std::string Spliced(std::string_view text, size_t from, size_t to, std::string_v
 }
 
 // The text with new lines put after the given line, or at the start.
-std::string InsertedAfter(std::string_view text, const std::vector<IniLine>& lines, size_t line,
+std::string InsertedAfter(std::string_view text, const std::optional<IniLine>& after,
                           std::string_view lineEnd, const std::string& newLines) {
-  if (line == IniDocument::kNoLine) return Spliced(text, 0, 0, newLines + std::string(lineEnd));
-  const IniLine& after = lines[line];
-  if (after.next > after.end)
-    return Spliced(text, after.next, after.next, newLines + std::string(lineEnd));
+  if (!after) return Spliced(text, 0, 0, newLines + std::string(lineEnd));
+  if (after->next > after->end)
+    return Spliced(text, after->next, after->next, newLines + std::string(lineEnd));
   // The last line of the file, unterminated.
   return Spliced(text, text.size(), text.size(),
                  std::string(lineEnd) + newLines + std::string(lineEnd));
+}
+
+// Where an entry of the file stands: the first section of the name, its
+// last line that is not blank, and the first line of the key in it. Found
+// in one pass that stops at the end of that section, without building the
+// whole document.
+struct Place {
+  bool sectionFound = false;
+  std::optional<IniLine> lastLine;
+  std::optional<IniLine> keyLine;
+};
+
+Place Locate(std::string_view text, std::string_view section, std::string_view key) {
+  const std::string upperSection = AnsiUpperCase(TrimIniSpace(section));
+  const std::string upperKey = AnsiUpperCase(TrimIniSpace(key));
+  Place place;
+  // The lines before the first header are the section of empty name, which
+  // no header ever names.
+  bool inside = upperSection.empty();
+  place.sectionFound = inside;
+  IniLineReader reader(text);
+  for (IniLine span; reader.Next(&span);) {
+    const IniLineMeaning line = ReadIniLine(reader.TextOf(span));
+    if (line.kind == IniLineMeaning::kBlank) continue;
+    if (line.kind == IniLineMeaning::kHeader) {
+      if (inside) break;
+      if (upperSection.empty() || !SameIniName(line.name, upperSection)) continue;
+      inside = place.sectionFound = true;
+      place.lastLine = span;
+      continue;
+    }
+    if (!inside) continue;
+    place.lastLine = span;
+    if (line.kind == IniLineMeaning::kKey && SameIniName(line.name, upperKey)) {
+      place.keyLine = span;
+      break;
+    }
+  }
+  return place;
 }
 
 }  // namespace
@@ -106,23 +143,19 @@ std::optional<std::string> SetIniEntry(std::string_view text, std::string_view s
   const std::string_view key = TrimIniSpaceLeft(keyName);
   const std::string_view value = TrimIniSpaceLeft(valueText);
 
-  const IniDocument doc = IniDocument::Parse(text);
+  const Place place = Locate(text, section, key);
   const std::string_view lineEnd = LineEndOf(text);
   const std::string entry = std::string(key) + "=" + std::string(value);
-  const IniDocument::Section* found = doc.FindSection(section);
-  if (!found) {
+  if (!place.sectionFound) {
     std::string tail = std::string(EndingForAppend(text, lineEnd)) + "[" + std::string(section) +
                        "]" + std::string(lineEnd) + entry + std::string(lineEnd);
     return Spliced(text, text.size(), text.size(), tail);
   }
-
-  const std::vector<IniLine> lines = SplitIniLines(text);
-  if (const IniDocument::Entry* existing = IniDocument::FindEntry(*found, key)) {
-    const IniLine& line = lines[existing->line];
-    std::string_view old = text.substr(line.begin, line.end - line.begin);
-    return Spliced(text, line.begin, line.end, KeptPrefix(old) + std::string(value));
+  if (const std::optional<IniLine>& line = place.keyLine) {
+    std::string_view old = text.substr(line->begin, line->end - line->begin);
+    return Spliced(text, line->begin, line->end, KeptPrefix(old) + std::string(value));
   }
-  return InsertedAfter(text, lines, found->lastLine, lineEnd, entry);
+  return InsertedAfter(text, place.lastLine, lineEnd, entry);
 }
 
 }  // namespace platform
