@@ -1,9 +1,10 @@
 // INI writes and script readings through this program's engine, timed per
-// call. Built twice: ini_bench as the tool runs, and ini_bench_nosync with
-// the syncs taken out (nosync.cpp), which tells how much of a write is sync.
+// call. Built twice: ini_bench as the tool runs, timing its syncs
+// (synctime.cpp), and ini_bench_nosync with the syncs made no-ops
+// (nosync.cpp).
 //
 // usage: ini_bench write|read DIR ENTRIES COUNT
-// prints: seconds per call
+// prints: seconds per call, then of them the seconds spent syncing
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "IniFile.h"
 #include "ini_cases.h"
+#include "synctime.h"
 
 namespace {
 
@@ -33,12 +35,13 @@ int Write(const std::string& dir, int entries, int count) {
     ini.WriteString(section, key, value);
   }
   const double perWrite = Since(start, count);
+  const double syncing = SecondsSyncing() / count;
   bench::WriteCase(count - 1, entries, &section, &key, &value);
   if (ini.ReadString(section, key, "") != value) {
     std::fprintf(stderr, "ini_bench: the last write is not in the file\n");
     return 1;
   }
-  std::printf("%.9f\n", perWrite);
+  std::printf("%.9f %.9f\n", perWrite, syncing);
   return 0;
 }
 
@@ -64,7 +67,7 @@ int Read(const std::string& dir, int entries, int count) {
     std::fprintf(stderr, "ini_bench: a reading did not see the changed file\n");
     return 1;
   }
-  std::printf("%.9f\n", perReading);
+  std::printf("%.9f %.9f\n", perReading, SecondsSyncing() / count);
   return 0;
 }
 

@@ -67,16 +67,17 @@ fi
 
 # --- INI writes ----------------------------------------------------------------
 mkdir -p "$work/ini" "$work/ini-nosync"
-synced=$("$B/ini_bench" write "$work/ini" 1000 10000)
-unsynced=$("$B/ini_bench_nosync" write "$work/ini-nosync" 1000 10000)
+read -r synced syncing < <("$B/ini_bench" write "$work/ini" 1000 10000)
+read -r noop _ < <("$B/ini_bench_nosync" write "$work/ini-nosync" 1000 10000)
+unsynced=$(awk -v a="$synced" -v b="$syncing" 'BEGIN { print a - b }')
 r=$(div "$wine_write" "$unsynced")
 row "INI write into a 1,000-entry file, Wine's time against ours without syncs" \
-  "$r (ours $(us "$unsynced") without syncs, $(us "$synced") with them, $(awk -v a="$synced" -v b="$unsynced" 'BEGIN { printf "%.0f%%", (a - b) / a * 100 }') of it syncing; Wine $(us "$wine_write"), $wine_note)" \
+  "$r (ours $(us "$unsynced") without syncs, $(us "$synced") with them, $(awk -v a="$synced" -v b="$syncing" 'BEGIN { printf "%.0f%%", b / a * 100 }') of it syncing; with the syncs made no-ops $(us "$noop"); Wine $(us "$wine_write"), $wine_note)" \
   "≥ 10" "$(verdict "$r" ">=" 10)"
 
 # --- script readings -----------------------------------------------------------
 mkdir -p "$work/read"
-reading=$("$B/ini_bench" read "$work/read" 1000 10000)
+read -r reading _ < <("$B/ini_bench" read "$work/read" 1000 10000)
 r=$(div "$wine_read" "$reading")
 row "reading a key of a 1,000-entry script, Wine's time against ours (a change is seen at once)" \
   "$r (ours $(us "$reading"), Wine $(us "$wine_read"), $wine_note)" "≥ 100" "$(verdict "$r" ">=" 100)"
