@@ -1,7 +1,10 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/strings.h"
 
 // The window toolkit the tool needs: one fixed-size dialog holding static
 // texts, push buttons and lists of text lines, and the application object that
@@ -67,9 +70,10 @@ class TButton {
 class TListBox {
  public:
   TListBox(TForm& owner, TRect bounds, int itemHeight);
-  const std::vector<std::string>& Items() const { return items_; }
-  void Add(std::string line);
-  void Assign(std::vector<std::string> lines);
+  const TStringList& Items() const { return items_; }
+  void Add(std::string_view line);
+  /// Shows a copy of the lines, which shares their storage (see TStringList).
+  void Assign(const TStringList& lines);
   /// Index of the first line in view: the list never scrolls by itself.
   int TopIndex() const;
   TRect BoundsRect() const;
@@ -78,7 +82,7 @@ class TListBox {
   friend class TForm;
   TRect bounds_;
   int itemHeight_;
-  std::vector<std::string> items_;
+  TStringList items_;
   Peer* peer_ = nullptr;
 };
 

@@ -38,12 +38,12 @@ TListBox::TListBox(TForm& owner, TRect bounds, int itemHeight)
     : bounds_(bounds), itemHeight_(itemHeight) {
   owner.Add(*this);
 }
-void TListBox::Add(std::string line) {
-  if (peer_) static_cast<ListWidget*>(peer_)->add(line.c_str());
-  items_.push_back(std::move(line));
+void TListBox::Add(std::string_view line) {
+  if (peer_) static_cast<ListWidget*>(peer_)->add(std::string(line).c_str());
+  items_.push_back(line);
 }
-void TListBox::Assign(std::vector<std::string> lines) {
-  items_ = std::move(lines);
+void TListBox::Assign(const TStringList& lines) {
+  items_ = lines;
   if (!peer_) return;
   auto* list = static_cast<ListWidget*>(peer_);
   list->clear();

@@ -39,9 +39,12 @@ TRect PlaceInParent(HWND control) {
   return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
-void FillList(HWND list, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines)
-    ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+void AddLine(HWND list, const std::string& line) {
+  ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+}
+
+void FillList(HWND list, const TStringList& lines) {
+  for (const std::string& line : lines) AddLine(list, line);
 }
 
 }  // namespace
@@ -156,12 +159,12 @@ TListBox::TListBox(TForm& owner, TRect bounds, int itemHeight)
     : bounds_(bounds), itemHeight_(itemHeight) {
   owner.Add(*this);
 }
-void TListBox::Add(std::string line) {
-  items_.push_back(std::move(line));
-  if (peer_) FillList(peer_->window, {items_.back()});
+void TListBox::Add(std::string_view line) {
+  items_.push_back(line);
+  if (peer_) AddLine(peer_->window, std::string(line));
 }
-void TListBox::Assign(std::vector<std::string> lines) {
-  items_ = std::move(lines);
+void TListBox::Assign(const TStringList& lines) {
+  items_ = lines;
   if (!peer_) return;
   ::SendMessageA(peer_->window, LB_RESETCONTENT, 0, 0);
   FillList(peer_->window, items_);
