@@ -69,10 +69,12 @@ fi
 mkdir -p "$work/ini" "$work/ini-nosync"
 read -r synced syncing < <("$B/ini_bench" write "$work/ini" 1000 10000)
 read -r noop _ < <("$B/ini_bench_nosync" write "$work/ini-nosync" 1000 10000)
+mkdir -p "$work/ini-floor"
+floor=$("$B/ini_floor" "$work/ini-floor" 1000 10000)
 unsynced=$(awk -v a="$synced" -v b="$syncing" 'BEGIN { print a - b }')
 r=$(div "$wine_write" "$unsynced")
 row "INI write into a 1,000-entry file, Wine's time against ours without syncs" \
-  "$r (ours $(us "$unsynced") without syncs, $(us "$synced") with them, $(awk -v a="$synced" -v b="$syncing" 'BEGIN { printf "%.0f%%", b / a * 100 }') of it syncing; with the syncs made no-ops $(us "$noop"); Wine $(us "$wine_write"), $wine_note)" \
+  "$r (ours $(us "$unsynced") without syncs, $(us "$synced") with them, $(awk -v a="$synced" -v b="$syncing" 'BEGIN { printf "%.0f%%", b / a * 100 }') of it syncing; with the syncs made no-ops $(us "$noop"); the bare replace of the file (ini_floor) $(us "$floor"); Wine $(us "$wine_write"), $wine_note)" \
   "≥ 10" "$(verdict "$r" ">=" 10)"
 
 # --- script readings -----------------------------------------------------------
