@@ -37,8 +37,14 @@ set_target_properties(upd PROPERTIES
   INSTALL_RPATH ${CMAKE_INSTALL_FULL_LIBDIR}/upd)
 
 # The sanitizers want the shared runtimes, and leave symbols of theirs
-# undefined in a module.
-if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+# undefined in a module. Their dlopen calls the system's from their own
+# runtime, so the loader would search that runtime's run path (none) instead
+# of the program's; the older DT_RPATH of the program is searched whoever
+# calls (UPD_WINDOW_RPATH_OPTIONS, for every program that opens windows).
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  set(UPD_WINDOW_RPATH_OPTIONS -Wl,--disable-new-dtags)
+else()
   target_link_options(upd PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL)
   target_link_options(upd-window PRIVATE -Wl,--no-undefined)
 endif()
+target_link_options(upd PRIVATE ${UPD_WINDOW_RPATH_OPTIONS})
