@@ -29,11 +29,12 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION
   "upd closes a running application, replaces its files with the new copies beside it, writes INI entries and registry values as its update script says, and keeps a run log. upd-check finds the silent pitfalls of an update script and shows what a run would do.")
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Where the package puts its files is where upd looks for its window module.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
-# The window of upd needs the FLTK runtime; the C and C++ runtimes come from
-# the programs' own library needs.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfltk1.3")
+# The dependencies come from the programs' and the window module's library
+# needs: FLTK, Xlib and the C++ runtime for the module, the C library for
+# upd, which carries its own C++ runtime.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Unpacks a Debian package of upd into a throwaway root and checks it: the
-# dependencies declared, the programs and pages in their places, upd-check
-# running from there on a fixture script, and upd running a small update.
+# dependencies declared, the programs, the window module and the pages in
+# their places, upd-check running from there on a fixture script, and upd
+# running a small update.
 set -euo pipefail
 deb=$1
 cd "$(dirname "$0")/.."
@@ -19,6 +20,20 @@ for file in usr/bin/upd usr/bin/upd-check usr/share/man/man1/upd.1.gz \
   [ -e "$root/$file" ] || fail "$file is missing"
 done
 [ -x "$root/usr/bin/upd" ] && [ -x "$root/usr/bin/upd-check" ] || fail "programs not executable"
+
+# upd carries its C++ runtime and leaves the window toolkit to its module,
+# which it finds through its run path, wherever upd is copied to.
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+upd_needs=$(needed "$root/usr/bin/upd")
+grep -q "libstdc++\|libfltk\|libX11" <<<"$upd_needs" && fail "upd links more than it needs: $upd_needs"
+runpath=$(readelf -d "$root/usr/bin/upd" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+case $runpath in /usr/lib/*/upd) ;; *) fail "upd's run path is not its module directory: '$runpath'" ;; esac
+module=$root$runpath/upd-window.so
+[ -f "$module" ] || fail "the window module is not at $runpath/upd-window.so"
+needed "$module" | grep -q "libfltk" || fail "the window module does not link FLTK"
+nm -D --defined-only "$module" | grep -q " upd_window_module$" || fail "the module lacks its entry point"
+unresolved=$(ldd "$module" | grep "not found" || true)
+[ -z "$unresolved" ] || fail "the window module's libraries are missing: $unresolved"
 gzip -t "$root/usr/share/man/man1/upd.1.gz" "$root/usr/share/man/man1/upd-check.1.gz"
 
 # upd-check from the package, on a fixture: its diagnostics and exit status.

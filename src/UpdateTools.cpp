@@ -1,6 +1,6 @@
 #include "UpdateTools.h"
 
-#include <iostream>
+#include <cstdio>
 #include <optional>
 
 #include "PathText.h"
@@ -42,7 +42,9 @@ void TGlobalData::SaveLog() {
   std::string error;
   if (!platform::SaveFileAtomically(path, FDebugInfo.Blocks(), &error)) {
     logSavedAtFinish = false;
-    std::cerr << "upd: the run log could not be saved to " << path << ": " << error << "\n";
+    const std::string message =
+        "upd: the run log could not be saved to " + path + ": " + error + "\n";
+    std::fputs(message.c_str(), stderr);
   }
 }
 

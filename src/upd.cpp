@@ -1,6 +1,6 @@
 // The program block: settings first, then the closing of the target
 // application, the run of the update script, and the finish last.
-#include <iostream>
+#include <cstdio>
 #include <memory>
 
 #include "Errors.h"
@@ -21,8 +21,9 @@ void RunWithWindow(TFrmMain& FrmMain) {
     Application::Run(FrmMain);
     return;
   }
-  std::cerr << "upd: no display is available (" << reason
-            << "); running the update without a window\n";
+  const std::string notice =
+      "upd: no display is available (" + reason + "); running the update without a window\n";
+  std::fputs(notice.c_str(), stderr);
   FrmMain.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/MountNamespace.h"
 #include "support/Scenario.h"
 #include "support/WindowFixture.h"
 
@@ -125,6 +126,35 @@ TEST_F(ScenarioWindow, SilentFailureShowsTheBoxWhereADisplayIs) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.stderrText, "");
   EXPECT_FALSE(WindowExists(display, kMain));
+}
+
+// The window module gone (an empty tmpfs over its directory) while a display
+// is there: window mode says why and runs the script as silent mode does,
+// and silent mode's failure goes to standard error instead of a box.
+TEST_F(ScenarioWindow, WithoutTheWindowModuleTheToolRunsAsWithoutDisplay) {
+  const NamespaceRun run = InMountNamespace([&]() -> std::string {
+    const std::string failure = MountTmpfs(UPD_WINDOW_MODULE_DIR, "64k");
+    if (!failure.empty()) return "cannot mount: " + failure;
+    std::string report;
+    s.Write("app/update/UPDATE.INI", RegSection(1, "A") + RegSection(2, "B"));
+    Scenario::Result r = s.Run({"-x", "-y"}, OnDisplay());
+    if (r.exitCode != 0) report += "window mode ended with " + std::to_string(r.exitCode) + "; ";
+    if (r.stderrText.find("upd: no display is available (upd-window.so: ") == std::string::npos ||
+        r.stderrText.find("); running the update without a window\n") == std::string::npos)
+      report += "window mode said: " + r.stderrText + "; ";
+    if (s.LogLines().back() != "PROC:ProcessOperationREG:") report += "the script did not run; ";
+
+    std::filesystem::create_directories(s.Path("app/blocked.ini"));
+    s.Write("app/update/UPDATE.INI", FailingIni(1));
+    r = s.Run({"-s", "-x"}, OnDisplay());
+    if (r.exitCode != 1) report += "silent mode ended with " + std::to_string(r.exitCode) + "; ";
+    if (r.stderrText.find("upd: EIniFileException: Unable to write to") == std::string::npos)
+      report += "silent mode said: " + r.stderrText;
+    return report;
+  });
+  if (!run.made || run.report.rfind("cannot mount: ", 0) == 0)
+    GTEST_SKIP() << "no private mount namespace with a tmpfs here: " << run.report;
+  EXPECT_EQ(run.report, "");
 }
 
 // Without any display, on a headless machine.

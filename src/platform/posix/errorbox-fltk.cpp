@@ -12,7 +12,7 @@
 namespace platform {
 namespace {
 
-const TFont kBoxFont{"Tahoma", -12, false};
+const UpdFont kBoxFont{-12, 0};  // Tahoma, 12 pixels high
 constexpr int kMargin = 12;
 constexpr int kIcon = 32;
 constexpr int kTextWidth = 400;  // longer texts wrap

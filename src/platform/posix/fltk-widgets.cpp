@@ -7,18 +7,18 @@
 
 namespace platform {
 
-Fl_Font FaceOf(const TFont& font) {
-  return font.Bold ? FL_HELVETICA_BOLD : FL_HELVETICA;  // the toolkit's sans-serif face
+Fl_Font FaceOf(const UpdFont& font) {
+  return font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA;  // the toolkit's sans-serif face
 }
 
-int PixelSizeOf(const TFont& font) {
+int PixelSizeOf(const UpdFont& font) {
   // A negative height is the character height; a positive one includes the
   // internal leading, about a fifth of it.
-  return font.Height < 0 ? -font.Height : font.Height * 4 / 5;
+  return font.height < 0 ? -font.height : font.height * 4 / 5;
 }
 
-LabelWidget::LabelWidget(const TRect& bounds, const TFont& font)
-    : Fl_Box(FL_FLAT_BOX, bounds.Left, bounds.Top, bounds.Width, bounds.Height, nullptr) {
+LabelWidget::LabelWidget(const UpdRect& bounds, const UpdFont& font)
+    : Fl_Box(FL_FLAT_BOX, bounds.left, bounds.top, bounds.width, bounds.height, nullptr) {
   labelfont(FaceOf(font));
   labelsize(PixelSizeOf(font));
 }
@@ -40,9 +40,9 @@ void LabelWidget::draw() {
   fl_draw(text_.c_str(), x(), y(), w(), h(), FL_ALIGN_TOP_LEFT, nullptr, /*draw_symbols=*/0);
 }
 
-ButtonWidget::ButtonWidget(const TRect& bounds, const std::string& caption, const TFont& font,
+ButtonWidget::ButtonWidget(const UpdRect& bounds, const std::string& caption, const UpdFont& font,
                            bool isDefault)
-    : Fl_Button(bounds.Left, bounds.Top, bounds.Width, bounds.Height), default_(isDefault) {
+    : Fl_Button(bounds.left, bounds.top, bounds.width, bounds.height), default_(isDefault) {
   copy_label(caption.c_str());
   labelfont(FaceOf(font));
   labelsize(PixelSizeOf(font));
@@ -64,8 +64,8 @@ void ButtonWidget::draw() {
   fl_rect(x(), y(), w(), h());
 }
 
-ListWidget::ListWidget(const TRect& bounds, int itemHeight, const TFont& font)
-    : Fl_Hold_Browser(bounds.Left, bounds.Top, bounds.Width, bounds.Height),
+ListWidget::ListWidget(const UpdRect& bounds, int itemHeight, const UpdFont& font)
+    : Fl_Hold_Browser(bounds.left, bounds.top, bounds.width, bounds.height),
       itemHeight_(itemHeight) {
   box(FL_DOWN_BOX);
   color(FL_BACKGROUND2_COLOR);
@@ -97,28 +97,30 @@ void ListWidget::item_draw(void* item, int x, int y, int w, int h) const {
   fl_draw(item_text(item), x + 3, y, w - 6, h, FL_ALIGN_LEFT, nullptr, /*draw_symbols=*/0);
 }
 
-TForm::Native::Native(TForm& form) : Fl_Double_Window(form.client_.Width, form.client_.Height) {
-  copy_label(form.caption_.c_str());
+FormWindow::FormWindow(const std::string& caption, int width, int height, UpdCallback onClose,
+                       void* context)
+    : Fl_Double_Window(width, height), onClose_(onClose), context_(context) {
+  end();  // controls are added one by one, never by being made meanwhile
+  copy_label(caption.c_str());
   size_range(w(), h(), w(), h());
   // The close box closes; Escape, which FLTK also routes here, does not.
-  callback(
-      [](Fl_Widget*, void* owner) {
-        if (Fl::event() == FL_CLOSE) static_cast<TForm*>(owner)->Close();
-      },
-      &form);
+  callback([](Fl_Widget* widget, void*) {
+    auto* window = static_cast<FormWindow*>(widget);
+    if (Fl::event() == FL_CLOSE) window->onClose_(window->context_);
+  });
 }
 
-int TForm::Native::handle(int event) {
+int FormWindow::handle(int event) {
   if (event == FL_FOCUS) activated_ = true;  // the focus came from another window
   return Fl_Double_Window::handle(event);
 }
 
-void TForm::Native::draw() {
+void FormWindow::draw() {
   Fl_Double_Window::draw();
   painted_ = true;
 }
 
-void TForm::Native::ShowCentred() {
+void FormWindow::ShowCentred() {
   int x0 = 0, y0 = 0, width = 0, height = 0;
   Fl::screen_work_area(x0, y0, width, height, 0);
   position(x0 + (width - w()) / 2, y0 + (height - h()) / 2);
@@ -134,7 +136,7 @@ void TForm::Native::ShowCentred() {
                   reinterpret_cast<unsigned char*>(&hints), 5);
 }
 
-bool TForm::Native::TakeActivation() {
+bool FormWindow::TakeActivation() {
   const bool activated = activated_;
   activated_ = false;
   return activated;

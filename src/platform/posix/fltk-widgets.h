@@ -1,29 +1,25 @@
 #pragma once
-#include "platform/common/forms-handler.h"
-// The FLTK widgets behind the forms of forms.h: every control's native side
-// is one of them, and the form's native side is its window, which owns them.
+// The FLTK widgets of the window module: a form's window and the controls
+// inside it, which it owns.
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Hold_Browser.H>
 
-#include <functional>
 #include <string>
 
-#include "platform/forms.h"
+#include "platform/posix/window-module.h"
 
 namespace platform {
 
-struct Peer {};
-
-/// The sans-serif face and pixel size that stand in for a stored font.
-Fl_Font FaceOf(const TFont& font);
-int PixelSizeOf(const TFont& font);
+/// The sans-serif face and pixel size that stand in for a form's font.
+Fl_Font FaceOf(const UpdFont& font);
+int PixelSizeOf(const UpdFont& font);
 
 /// A static text that sizes itself to its caption, left and top fixed.
-class LabelWidget : public Fl_Box, public Peer {
+class LabelWidget : public Fl_Box {
  public:
-  LabelWidget(const TRect& bounds, const TFont& font);
+  LabelWidget(const UpdRect& bounds, const UpdFont& font);
   void SetText(const std::string& text);
   void draw() override;
 
@@ -33,9 +29,10 @@ class LabelWidget : public Fl_Box, public Peer {
 
 /// A push button; the default one has a dark frame and is pressed by Enter
 /// from anywhere in its window.
-class ButtonWidget : public Fl_Button, public Peer {
+class ButtonWidget : public Fl_Button {
  public:
-  ButtonWidget(const TRect& bounds, const std::string& caption, const TFont& font, bool isDefault);
+  ButtonWidget(const UpdRect& bounds, const std::string& caption, const UpdFont& font,
+               bool isDefault);
   int handle(int event) override;
   void draw() override;
 
@@ -45,9 +42,9 @@ class ButtonWidget : public Fl_Button, public Peer {
 
 /// A list of text lines in rows of fixed height, drawn as they are (no
 /// formatting codes); it leaves Enter to the default button.
-class ListWidget : public Fl_Hold_Browser, public Peer {
+class ListWidget : public Fl_Hold_Browser {
  public:
-  ListWidget(const TRect& bounds, int itemHeight, const TFont& font);
+  ListWidget(const UpdRect& bounds, int itemHeight, const UpdFont& font);
   int handle(int event) override;
 
  protected:
@@ -59,10 +56,11 @@ class ListWidget : public Fl_Hold_Browser, public Peer {
   int itemHeight_;
 };
 
-/// The form's window: fixed size, closed only by its close box, activated
-/// whenever it receives the keyboard focus from outside.
-struct TForm::Native : Fl_Double_Window {
-  explicit Native(TForm& form);
+/// A form's window: fixed size, closed only by its close box (onClose is
+/// told), activated whenever it receives the keyboard focus from outside.
+class FormWindow : public Fl_Double_Window {
+ public:
+  FormWindow(const std::string& caption, int width, int height, UpdCallback onClose, void* context);
   int handle(int event) override;
   void draw() override;
   /// Whether the window has been painted since it was shown.
@@ -73,6 +71,8 @@ struct TForm::Native : Fl_Double_Window {
   bool TakeActivation();
 
  private:
+  UpdCallback onClose_;
+  void* context_;
   bool activated_ = false;
   bool painted_ = false;
 };

@@ -1,12 +1,10 @@
 set(UPD_PLATFORM_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/application-fltk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/application-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dirs-posix.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/errorbox-fltk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fileage-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files-posix.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/fltk-widgets.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/forms-fltk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ini-edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/forms-common.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-engine.cpp
@@ -27,14 +25,10 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/resolve-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window-loader-posix.cpp
 )
 
-# The window toolkit: FLTK 1.3 on X11 (Debian: libfltk1.3-dev).
-set(FLTK_SKIP_FLUID ON)
-set(FLTK_SKIP_OPENGL ON)
-set(FLTK_SKIP_FORMS ON)
-set(FLTK_SKIP_IMAGES ON)
-find_package(FLTK REQUIRED)
-find_package(X11 REQUIRED)
-set(UPD_PLATFORM_LIBRARIES ${FLTK_BASE_LIBRARY} X11::X11)
-set(UPD_PLATFORM_INCLUDE_DIRS ${FLTK_INCLUDE_DIR})
+# The window toolkit lives in a module of its own (window-module.cmake),
+# loaded only when a window is wanted.
+set(UPD_PLATFORM_LIBRARIES ${CMAKE_DL_LIBS})
+set(UPD_PLATFORM_INCLUDE_DIRS)

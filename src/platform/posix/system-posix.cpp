@@ -38,8 +38,12 @@ void SpawnDetached(const std::vector<std::string>& args) {
 
 }  // namespace
 
+// Only the parts of the user's locale the tool reads: letters and their case
+// (LC_CTYPE), the date and time formats of the run log (LC_TIME) and the
+// system's error texts (LC_MESSAGES). Loading all of them would cost every
+// run the reading of a file per category.
 void InitLocale() {
-  std::setlocale(LC_ALL, "");
+  for (const int category : {LC_CTYPE, LC_TIME, LC_MESSAGES}) std::setlocale(category, "");
 }
 
 // argv is already split. An empty argument gives no argument, as an empty

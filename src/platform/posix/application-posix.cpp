@@ -1,16 +1,15 @@
-// The application object under FLTK: one display connection for the
-// process, the event loop of the main form and the dispatch of its handlers.
-#include <FL/Fl.H>
-#include <FL/x.H>
-#include <X11/Xlib.h>
-
+// The application object: one display connection for the process through
+// the window module, the event loop of the main form and the dispatch of its
+// handlers. The module is loaded by the first wish for a display, so a run
+// that never shows a window never loads the window toolkit.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
+#include "platform/common/forms-handler.h"
 #include "platform/forms.h"
-#include "platform/posix/fltk-errorbox.h"
-#include "platform/posix/fltk-widgets.h"
+#include "platform/posix/forms-native.h"
+#include "platform/posix/window-loader.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -20,8 +19,6 @@ bool displayOpen = false;
 
 }  // namespace
 
-// FLTK ends the process when it cannot open the display, so the connection
-// is tried here first.
 bool Application::OpenDisplay(std::string* reason) {
   if (displayOpen) return true;
   const char* name = std::getenv("DISPLAY");
@@ -29,50 +26,50 @@ bool Application::OpenDisplay(std::string* reason) {
     *reason = "DISPLAY is not set";
     return false;
   }
-  Display* probe = XOpenDisplay(name);
-  if (!probe) {
+  const UpdWindowApi* module = LoadWindowModule(reason);
+  if (!module) return false;
+  if (!module->open_display(name)) {
     *reason = std::string("cannot connect to ") + name;
     return false;
   }
-  // Closed only after FLTK has connected: a server whose last client goes
-  // resets, and refuses connections meanwhile.
-  fl_open_display();
-  XCloseDisplay(probe);
-  Fl::background(240, 240, 240);
   displayOpen = true;
   return true;
 }
 
 void Application::Run(TForm& mainForm) {
   mainForm.Show();
-  TForm::Native& window = *mainForm.native_;
+  const UpdWindowApi& module = WindowModule();
+  UpdWindow* window = mainForm.native_->window;
   // Until the first paint, or a while at most: a window manager may keep the
   // window unmapped, and the run must start all the same.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!window.Painted() && std::chrono::steady_clock::now() < deadline) Fl::wait(0.05);
-  window.TakeActivation();
+  while (!module.window_painted(window) && std::chrono::steady_clock::now() < deadline)
+    module.wait(0.05);
+  module.window_take_activation(window);
   RunHandler(mainForm.OnActivate);  // shown and painted: the first activation
   // A close asked for inside a handler takes effect once the handler is over,
   // which it is whenever this loop gets control.
   for (;;) {
-    if (window.TakeActivation()) RunHandler(mainForm.OnActivate);
+    if (module.window_take_activation(window)) RunHandler(mainForm.OnActivate);
     if (mainForm.CloseRequested()) break;
-    Fl::wait();
+    module.wait(-1);
   }
-  window.hide();
-  Fl::check();
+  module.window_hide(window);
+  module.check();
 }
 
 void Application::ProcessMessages() {
-  if (displayOpen) Fl::check();
+  if (displayOpen) WindowModule().check();
 }
 
 void Application::ShowError(const std::string& title, const std::string& text) {
   std::string reason;
-  if (OpenDisplay(&reason))
-    ShowErrorBox(title, text);
-  else
-    std::cerr << title << ": " << text << "\n";
+  if (OpenDisplay(&reason)) {
+    WindowModule().show_error(title.c_str(), text.c_str());
+  } else {
+    const std::string line = title + ": " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
 }
 
 std::string Application::Title() {
@@ -82,9 +79,9 @@ std::string Application::Title() {
 
 }  // namespace platform
 
-// FLTK draws text through fontconfig, whose caches stay until the process
-// ends; LeakSanitizer asks for these in sanitized builds and nothing else
-// does. Quietly: standard error is part of the tool's output.
+// The window toolkit draws text through fontconfig, whose caches stay until
+// the process ends; LeakSanitizer asks for these in sanitized builds and
+// nothing else does. Quietly: standard error is part of the tool's output.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }

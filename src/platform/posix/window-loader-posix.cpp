@@ -1,0 +1,41 @@
+// Loading the window module. Only by its bare file name, so that the
+// dynamic loader finds it through the program's run path: the build tree's
+// module directory in a build, the installed one in an installation, which
+// stays right when the program is copied beside an update script. It stays
+// loaded until the process ends.
+#include <dlfcn.h>
+
+#include "platform/posix/window-loader.h"
+
+namespace platform {
+namespace {
+
+const UpdWindowApi* loaded = nullptr;
+
+}  // namespace
+
+const UpdWindowApi* LoadWindowModule(std::string* reason) {
+  if (loaded) return loaded;
+  void* module = dlopen(UPD_WINDOW_MODULE_FILE, RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    *reason = dlerror();
+    return nullptr;
+  }
+  const auto entry = reinterpret_cast<UpdWindowEntry>(dlsym(module, UPD_WINDOW_MODULE_ENTRY));
+  if (!entry) {
+    *reason = dlerror();
+    return nullptr;
+  }
+  const UpdWindowApi* api = entry();
+  if (api->abi != UPD_WINDOW_MODULE_ABI) {
+    *reason = UPD_WINDOW_MODULE_FILE " is of another build of upd";
+    return nullptr;
+  }
+  return loaded = api;
+}
+
+const UpdWindowApi& WindowModule() {
+  return *loaded;
+}
+
+}  // namespace platform

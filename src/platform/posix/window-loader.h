@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+#include "platform/posix/window-module.h"
+
+namespace platform {
+
+/// The window module's functions, loading it on the first call; null, with
+/// the reason, when it cannot be loaded or is of another build.
+const UpdWindowApi* LoadWindowModule(std::string* reason);
+
+/// The functions of the module loaded before: only once a display is open.
+const UpdWindowApi& WindowModule();
+
+}  // namespace platform
