@@ -33,8 +33,7 @@ class ScenarioWindow : public testing::Test {
   // its OK button with Enter; whether it came up.
   bool DismissBox() const {
     const unsigned long box = FindWindow(display, "upd");
-    FocusWindow(display, box);
-    Key("Return");
+    if (box != 0) PressUntilGone(display, box, "upd", "Return");
     return box != 0;
   }
 

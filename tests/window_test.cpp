@@ -209,10 +209,7 @@ TEST_F(WindowTest, FailureShowsTheBoxAndTheWindowStaysWithItsCaption) {
     const unsigned long box = FindWindow(display, title);
     boxShown = box != 0;
     windowStayed = WindowExists(display, kMain);
-    FocusWindow(display, box);
-    Key("Return");
-    WaitFor([&] { return !WindowExists(display, title); });
-    boxGone = !WindowExists(display, title);
+    boxGone = box != 0 && PressUntilGone(display, box, title, "Return");
     SendCloseRequest(display, FindWindow(display, kMain));  // the close box
     ExpectClosedSoon();
   });

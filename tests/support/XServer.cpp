@@ -172,6 +172,17 @@ void FocusWindow(const std::string& display, unsigned long window) {
   });
 }
 
+bool PressUntilGone(const std::string& display, unsigned long window, const std::string& title,
+                    const std::string& key) {
+  for (int press = 0; press < 8 && WindowExists(display, title); ++press) {
+    FocusWindow(display, window);
+    RunOnDisplay(display, {"xdotool", "key", key});
+    for (int poll = 0; poll < 40 && WindowExists(display, title); ++poll)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return !WindowExists(display, title);
+}
+
 void SendCloseRequest(const std::string& display, unsigned long window) {
   WithConnection(display, [window](Display* d) {
     XEvent event{};
