@@ -51,4 +51,25 @@ TEST(ResolveCase, SeesChangesMadeByOthersAndByItself) {
   EXPECT_EQ(platform::ResolveCase(dir / "SUB/DEEPER/FILE"), dir / "Sub/Deeper/FILE");
 }
 
+// The folder of a path is remembered as resolved: a folder that another
+// process renames, replaces by another letter case or turns into a file is
+// looked up afresh.
+TEST(ResolveCase, FolderRememberedUntilItIsNoLongerThere) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  fs::create_directories(dir / "Data");
+  WriteFile(dir / "Data/a.txt", "");
+  EXPECT_EQ(platform::ResolveCase(dir / "DATA/A.TXT"), dir / "Data/a.txt");
+  EXPECT_EQ(platform::ResolveCase(dir / "DATA/NEW.TXT"), dir / "Data/NEW.TXT");
+
+  fs::rename(dir / "Data", dir / "old");
+  fs::create_directories(dir / "data");
+  WriteFile(dir / "data/A.txt", "");
+  EXPECT_EQ(platform::ResolveCase(dir / "DATA/A.TXT"), dir / "data/A.txt");
+
+  fs::remove_all(dir / "data");
+  WriteFile(dir / "data", "");
+  EXPECT_EQ(platform::ResolveCase(dir / "DATA/A.TXT"), dir / "data/A.TXT");
+}
+
 }  // namespace

@@ -134,8 +134,10 @@ void NoteEntryRemoved(const std::string& path) {
   NoteEntryChange(path, [](NameHashes& names, const std::string& upper) { names.Remove(upper); });
 }
 
-std::string ResolveCase(const std::string& path) {
-  if (path.empty() || Exists(path)) return path;
+namespace {
+
+// Every component of a path resolved one at a time; see ResolveCase.
+std::string ResolveEachComponent(const std::string& path) {
   std::string resolved;
   size_t pos = 0;
   bool found = true;  // every component so far exists
@@ -158,6 +160,58 @@ std::string ResolveCase(const std::string& path) {
     pos = slash + 1;
   }
   return resolved;
+}
+
+// The folders that paths were last resolved in, by the folder as given: a
+// run names thousands of files in a few folders, each component of which
+// would otherwise be looked up again for every file. A folder is trusted as
+// long as the same directory is still found at its resolved path; a case
+// variant of one of its components made meanwhile by another process goes
+// unseen, as in the directory indexes.
+struct ResolvedFolder {
+  std::string path;
+  dev_t dev;
+  ino_t ino;
+};
+
+std::unordered_map<std::string, ResolvedFolder>& ResolvedFolders() {
+  static std::unordered_map<std::string, ResolvedFolder> folders;
+  return folders;
+}
+
+// The folder resolved, with its trailing '/'; empty when some component of
+// it does not exist.
+std::string ResolveFolder(const std::string& given) {
+  auto& folders = ResolvedFolders();
+  struct stat st;
+  auto it = folders.find(given);
+  if (it != folders.end()) {
+    if (::stat(it->second.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_dev == it->second.dev && st.st_ino == it->second.ino)
+      return it->second.path;
+    folders.erase(it);
+  }
+  std::string resolved = ResolveEachComponent(given);
+  if (::stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  if (folders.size() >= kMaxIndexes) folders.clear();
+  folders[given] = {resolved, st.st_dev, st.st_ino};
+  return resolved;
+}
+
+}  // namespace
+
+std::string ResolveCase(const std::string& path) {
+  if (path.empty()) return path;
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0 || slash + 1 == path.size())
+    return Exists(path) ? path : ResolveEachComponent(path);
+  const std::string folder = ResolveFolder(path.substr(0, slash + 1));
+  if (folder.empty()) return Exists(path) ? path : ResolveEachComponent(path);
+  // A folder found under another letter case holds the entry under that one.
+  const std::string name = path.substr(slash + 1);
+  if (name == "." || name == ".." || Exists(folder + name)) return folder + name;
+  const std::string variant = FindCaseVariant(folder, name);
+  return folder + (variant.empty() ? name : variant);
 }
 
 }  // namespace platform
