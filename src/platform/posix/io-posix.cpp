@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,10 @@
 namespace platform {
 
 bool ReadAll(int fd, std::string* text, size_t limit) {
+  // A file read whole is read into room for its size, not grown into it.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= limit)
+    text->reserve(text->size() + static_cast<size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -47,7 +52,9 @@ std::string DirectoryOf(const std::string& path) {
 void KeepFreedMemory() {
   static const bool once = [] {
     // The peak stays what it was; only the giving back after it is delayed.
-    return ::mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
+    // Large blocks come from the heap too: each one mapped afresh would be
+    // paid for again in page faults at every write of a large file.
+    return ::mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1 && ::mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1;
   }();
   (void)once;
 }

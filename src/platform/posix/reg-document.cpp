@@ -398,7 +398,14 @@ std::string RegDocument::RenderValue(const Value& value) const {
 }
 
 std::string RegDocument::Render() const {
-  std::string text = preamble_;
+  size_t size = preamble_.size();
+  for (const Key& key : keys_) {
+    size += key.headerRaw.size();
+    for (const Line& line : key.lines) size += line.raw.size();
+  }
+  std::string text;
+  text.reserve(size);
+  text += preamble_;
   for (const Key& key : keys_) {
     text += key.headerRaw;
     for (const Line& line : key.lines) text += line.raw;
