@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <unordered_map>
 
 #include "fd.h"
@@ -181,18 +182,25 @@ std::unordered_map<std::string, ResolvedFolder>& ResolvedFolders() {
 
 // The folder resolved, with its trailing '/'; empty when some component of
 // it does not exist.
-std::string ResolveFolder(const std::string& given) {
+// The folder as resolved before, if it is still there.
+std::optional<std::string> KnownFolder(const std::string& given) {
   auto& folders = ResolvedFolders();
-  struct stat st;
   auto it = folders.find(given);
-  if (it != folders.end()) {
-    if (::stat(it->second.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-        st.st_dev == it->second.dev && st.st_ino == it->second.ino)
-      return it->second.path;
-    folders.erase(it);
-  }
+  if (it == folders.end()) return std::nullopt;
+  struct stat st;
+  if (::stat(it->second.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+      st.st_dev == it->second.dev && st.st_ino == it->second.ino)
+    return it->second.path;
+  folders.erase(it);
+  return std::nullopt;
+}
+
+std::string ResolveFolder(const std::string& given) {
+  if (std::optional<std::string> known = KnownFolder(given)) return *known;
   std::string resolved = ResolveEachComponent(given);
+  struct stat st;
   if (::stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  auto& folders = ResolvedFolders();
   if (folders.size() >= kMaxIndexes) folders.clear();
   folders[given] = {resolved, st.st_dev, st.st_ino};
   return resolved;
@@ -202,6 +210,9 @@ std::string ResolveFolder(const std::string& given) {
 
 std::string ResolveCase(const std::string& path) {
   if (path.empty()) return path;
+  // A folder named without its trailing '/', as it is before its files are.
+  if (std::optional<std::string> known = KnownFolder(path + '/'))
+    return known->substr(0, known->size() - 1);
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0 || slash + 1 == path.size())
     return Exists(path) ? path : ResolveEachComponent(path);
