@@ -50,8 +50,7 @@ TEST_F(ScenarioWindow, EnterEndsTheToolAndTheFinishRuns) {
   std::jthread user([&] {
     const unsigned long w = FindWindow(display, kMain);
     shown = w != 0;
-    FocusWindow(display, w);
-    Key("Return");
+    if (shown) PressUntilGone(display, w, kMain, "Return");
   });
   const Scenario::Result r = s.Run({"-x", "-y"}, OnDisplay());
   user.join();
