@@ -180,8 +180,6 @@ std::unordered_map<std::string, ResolvedFolder>& ResolvedFolders() {
   return folders;
 }
 
-// The folder resolved, with its trailing '/'; empty when some component of
-// it does not exist.
 // The folder as resolved before, if it is still there.
 std::optional<std::string> KnownFolder(const std::string& given) {
   auto& folders = ResolvedFolders();
@@ -195,6 +193,8 @@ std::optional<std::string> KnownFolder(const std::string& given) {
   return std::nullopt;
 }
 
+// The folder resolved, with its trailing '/'; empty when some component of
+// it does not exist.
 std::string ResolveFolder(const std::string& given) {
   if (std::optional<std::string> known = KnownFolder(given)) return *known;
   std::string resolved = ResolveEachComponent(given);
