@@ -7,6 +7,8 @@
 
 bool KillProcess(const std::string& name) {
   const bool byFullPath = ExtractFileName(name) != name;
+  // A path that names a folder is no process's image: nothing to look for.
+  if (byFullPath && ExtractFileName(name).empty()) return false;
   auto snapshot = platform::TakeProcessSnapshot();
   if (!snapshot || snapshot->empty()) return false;
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "fd.h"
 #include "platform/process.h"
@@ -15,16 +16,35 @@ namespace platform {
 namespace {
 
 bool ReadLink(const std::string& link, std::string* target) {
-  std::string buffer(4096, '\0');
-  ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+  char buffer[4096];
+  ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
   if (n < 0) return false;
-  buffer.resize(static_cast<size_t>(n));
-  *target = std::move(buffer);
+  target->assign(buffer, static_cast<size_t>(n));
   return true;
 }
 
 std::string ExeLink(uint32_t id) {
   return "/proc/" + std::to_string(id) + "/exe";
+}
+
+// The image paths read by the latest snapshot, by process id. Matching by
+// full path asks for the path of every entry right after the snapshot;
+// reading each /proc link a second time would double the cost of closing the
+// application. A path serves one request only, so a later one reads afresh.
+struct SnapshotPath {
+  uint32_t id;
+  std::string path;
+  int error;  // errno of the reading; 0 when the path was read
+  bool served;
+};
+std::vector<SnapshotPath> snapshotPaths;
+
+SnapshotPath* UnservedSnapshotPath(uint32_t id) {
+  auto it = std::lower_bound(snapshotPaths.begin(), snapshotPaths.end(), id,
+                             [](const SnapshotPath& entry, uint32_t v) { return entry.id < v; });
+  if (it == snapshotPaths.end() || it->id != id || it->served) return nullptr;
+  it->served = true;
+  return &*it;
 }
 
 bool ParsePid(const char* name, uint32_t* id) {
@@ -45,21 +65,33 @@ std::optional<std::vector<ProcessEntry>> TakeProcessSnapshot() {
   UniqueDir proc(::opendir("/proc"));
   if (!proc) return std::nullopt;
   std::vector<ProcessEntry> entries;
+  std::vector<SnapshotPath> paths;
   while (dirent* entry = ::readdir(proc.get())) {
     uint32_t id;
     if (!ParsePid(entry->d_name, &id)) continue;
     std::string image;
-    ReadLink(ExeLink(id), &image);
+    const int error = ReadLink(ExeLink(id), &image) ? 0 : errno;
     entries.push_back({id, image.substr(image.rfind('/') + 1)});
+    paths.push_back({id, std::move(image), error, false});
   }
   std::sort(entries.begin(), entries.end(),
             [](const ProcessEntry& a, const ProcessEntry& b) { return a.id < b.id; });
+  std::sort(paths.begin(), paths.end(),
+            [](const SnapshotPath& a, const SnapshotPath& b) { return a.id < b.id; });
+  snapshotPaths = std::move(paths);
   return entries;
 }
 
 bool ReadProcessImagePath(uint32_t id, std::string* path, std::string* error) {
-  if (ReadLink(ExeLink(id), path)) return true;
-  *error = std::strerror(errno);
+  int reason = 0;
+  if (SnapshotPath* known = UnservedSnapshotPath(id)) {
+    reason = known->error;
+    if (reason == 0) *path = std::move(known->path);
+  } else if (!ReadLink(ExeLink(id), path)) {
+    reason = errno;
+  }
+  if (reason == 0) return true;
+  *error = std::strerror(reason);
   return false;
 }
 
