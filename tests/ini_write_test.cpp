@@ -114,9 +114,12 @@ TEST(IniWriteFailure, WhereNoFileCanBeWrittenNothingIsCreated) {
   fs::create_directories(dir / "place.ini");
   WriteFile(dir / "place.ini/inside", "kept");
   WriteFile(dir / "plain", "kept");
+  fs::create_directory_symlink(dir / "place.ini", dir / "link.ini");
+  ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0644), 0);
   const std::vector<std::string> before = Listing(dir.path());
 
-  for (const std::string& path : {dir / "no/such/dir.ini", dir / "place.ini", dir / "plain/x.ini"})
+  for (const std::string& path : {dir / "no/such/dir.ini", dir / "place.ini", dir / "plain/x.ini",
+                                  dir / "link.ini", dir / "fifo.ini"})
     ExpectWriteFails(path, "Main", "Version", "2.0");
 
   EXPECT_EQ(Listing(dir.path()), before);

@@ -28,7 +28,14 @@ bool SaveFileAtomically(const std::string& given, std::string_view bytes, std::s
 
 bool SaveFileAtomically(const std::string& given, const std::vector<std::string_view>& pieces,
                         std::string* error) {
-  std::string path = ResolveCase(given);
+  const std::string path = ResolveCase(given);
+  struct stat old;
+  const bool replacing = ::stat(path.c_str(), &old) == 0;
+  return ReplaceFile(path, pieces, replacing ? &old : nullptr, error);
+}
+
+bool ReplaceFile(const std::string& path, const std::vector<std::string_view>& pieces,
+                 const struct stat* old, std::string* error) {
   std::string temp = path + ".tmpXXXXXX";
   UniqueFd fd(::mkstemp(temp.data()));
   auto fail = [&](bool removeTemp) {
@@ -38,13 +45,11 @@ bool SaveFileAtomically(const std::string& given, const std::vector<std::string_
   };
   if (!fd.valid()) return fail(false);
 
-  struct stat old;
-  const bool replacing = ::stat(path.c_str(), &old) == 0;
-  mode_t mode = replacing ? (old.st_mode & 07777) : NewFileMode();
+  const mode_t mode = old ? (old->st_mode & 07777) : NewFileMode();
   // The owner stays too where we may set it: run as root, the tool must not
   // take the application's own files away from their user. Without that
   // right the new file is simply ours.
-  if (replacing && ::fchown(fd.get(), old.st_uid, old.st_gid) != 0) errno = 0;
+  if (old && ::fchown(fd.get(), old->st_uid, old->st_gid) != 0) errno = 0;
   if (::fchmod(fd.get(), mode) != 0) return fail(true);
   for (std::string_view piece : pieces)
     if (!WriteAll(fd.get(), piece)) return fail(true);
@@ -52,7 +57,7 @@ bool SaveFileAtomically(const std::string& given, const std::vector<std::string_
   if (::close(fd.release()) != 0) return fail(true);
   if (::rename(temp.c_str(), path.c_str()) != 0) return fail(true);
 
-  if (!replacing) NoteEntryAdded(path);
+  if (!old) NoteEntryAdded(path);
   SyncDirectory(DirectoryOf(path));
   return true;
 }

@@ -1,6 +1,9 @@
 #pragma once
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Small helpers shared by the file facilities of this platform.
 namespace platform {
@@ -8,6 +11,10 @@ namespace platform {
 /// Appends everything left to read, retrying after interruptions; false on a
 /// read error, or (errno EFBIG) once more than limit bytes were read.
 bool ReadAll(int fd, std::string* text, size_t limit = static_cast<size_t>(-1));
+/// The same for a descriptor whose state the caller has just taken: a
+/// regular file is read up to the size it had then.
+bool ReadAll(int fd, const struct stat& st, std::string* text,
+             size_t limit = static_cast<size_t>(-1));
 
 /// Writes all bytes, retrying after interruptions; false on a write error.
 bool WriteAll(int fd, std::string_view bytes);
@@ -20,6 +27,12 @@ std::string DirectoryOf(const std::string& path);
 /// hands that memory back to the system and asks for it anew at the next
 /// write, which on a virtual machine costs more than the write itself.
 void KeepFreedMemory();
+
+/// Replaces the file at path, already resolved, by the pieces written to a
+/// new file beside it, as SaveFileAtomically does; old is the file's state
+/// now (its owner and mode are kept), or null when there is none.
+bool ReplaceFile(const std::string& path, const std::vector<std::string_view>& pieces,
+                 const struct stat* old, std::string* error);
 
 /// Flushes a directory's entries to disk, so a rename in it survives a crash.
 void SyncDirectory(const std::string& directory);

@@ -29,7 +29,7 @@ bool ListProfile(const std::string& path, std::vector<ProfileSection>* sections,
     *error = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     return false;
   }
-  if (!ReadAll(fd.get(), &text)) {
+  if (!ReadAll(fd.get(), st, &text)) {
     *error = std::strerror(errno);
     return false;
   }

@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "fd.h"
-#include "platform/common/ini-engine.h"
 #include "io.h"
+#include "platform/common/ini-engine.h"
 #include "platform/profile.h"
 #include "platform/text.h"
 #include "profile-cache.h"
@@ -87,7 +87,7 @@ CachedFile* Load(const std::string& given) {
     read = entry.index.has_value();
   } else {
     std::string text;
-    read = ReadAll(fd.get(), &text);
+    read = ReadAll(fd.get(), st, &text);
     entry.doc = IniDocument::Parse(text);
   }
   if (!read) {

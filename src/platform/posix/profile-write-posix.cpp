@@ -18,24 +18,37 @@ namespace platform {
 
 namespace {
 
-// The file that is to be replaced: a link is followed, so that the file it
-// points at is written and the link stays.
-std::string TargetOf(const std::string& given) {
-  std::string path = ResolveCase(given);
+// What the file to be written holds now, and its state when it exists.
+struct CurrentFile {
+  std::string text;
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
-  return real ? std::string(real.get()) : path;
+  bool exists = false;
+};
+
+enum class Reading { kRead, kLink, kFailed };
+
+// Empty for a file that does not exist yet. Failed for anything that is no
+// regular file or cannot be read, since writing over it would lose what it
+// holds.
+Reading ReadCurrent(const std::string& path, int flags, CurrentFile* file) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags));
+  if (!fd.valid()) {
+    if (errno == ENOENT) return Reading::kRead;
+    return errno == ELOOP && (flags & O_NOFOLLOW) ? Reading::kLink : Reading::kFailed;
+  }
+  file->exists = ::fstat(fd.get(), &file->st) == 0 && S_ISREG(file->st.st_mode);
+  return file->exists && ReadAll(fd.get(), file->st, &file->text) ? Reading::kRead
+                                                                  : Reading::kFailed;
 }
 
-// The file's current text; empty for a file that does not exist yet. False
-// for anything that is no regular file or cannot be read, since writing over
-// it would lose what it holds.
-bool ReadCurrent(const std::string& path, std::string* text) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid()) return errno == ENOENT;
-  struct stat st;
-  return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && ReadAll(fd.get(), text);
+// A link is followed, so that the file it points at is written and the link
+// stays; *path becomes that file's.
+bool ReadTarget(std::string* path, CurrentFile* file) {
+  const Reading reading = ReadCurrent(*path, O_NOFOLLOW, file);
+  if (reading != Reading::kLink) return reading == Reading::kRead;
+  std::unique_ptr<char, decltype(&::free)> real(::realpath(path->c_str(), nullptr), &::free);
+  if (real) *path = real.get();
+  return ReadCurrent(*path, 0, file) == Reading::kRead;
 }
 
 }  // namespace
@@ -43,13 +56,13 @@ bool ReadCurrent(const std::string& path, std::string* text) {
 bool WriteProfileString(const std::string& given, const std::string& section,
                         const std::string& key, const std::string& value) {
   KeepFreedMemory();
-  const std::string path = TargetOf(given);
-  std::string text;
-  if (!ReadCurrent(path, &text)) return false;
-  std::optional<std::string> updated = SetIniEntry(text, section, key, value);
+  std::string path = ResolveCase(given);
+  CurrentFile current;
+  if (!ReadTarget(&path, &current)) return false;
+  std::optional<std::string> updated = SetIniEntry(current.text, section, key, value);
   if (!updated) return false;
   std::string error;
-  const bool saved = SaveFileAtomically(path, *updated, &error);
+  const bool saved = ReplaceFile(path, {*updated}, current.exists ? &current.st : nullptr, &error);
   ForgetLoadedProfiles();
   return saved;
 }
