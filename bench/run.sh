@@ -97,17 +97,33 @@ row "REG write per stored value count: time(10,000) / time(1,000), time(100,000)
   "$(awk -v a="$r1" -v b="$r2" 'BEGIN { print (a <= 11 && b <= 11) ? "met" : "missed" }')"
 
 # --- an empty script against a program that does nothing ------------------------
+# The time is upd's; the syncs are those that upd_synctime, the same program
+# reporting the seconds each run spent syncing, made in the same runs.
 tool=$work/empty/app/update
 mkdir -p "$tool"
 cp "$UPD" "$tool/upd"
+cp "$B/upd_synctime" "$tool/upd_synctime"
 : >"$tool/UPDATE.INI"
-hyperfine -N --warmup 20 --runs 200 --export-csv "$work/empty.csv" \
-  "$B/nothing" "$tool/upd -s -x" >/dev/null 2>&1
-nothing=$(awk -F, 'NR == 2 { print $2 }' "$work/empty.csv")
-empty=$(awk -F, 'NR == 3 { print $2 }' "$work/empty.csv")
-r=$(div "$empty" "$nothing")
-row "run with an empty script against a static program doing nothing" \
-  "$r (upd $(ms "$empty"), nothing $(ms "$nothing"))" "≤ 2" "$(verdict "$r" "<=" 2)"
+empty_run() {  # label, whether the goal applies (goal/none), then upd's arguments
+  local label=$1 goal=$2; shift 2
+  : >"$work/syncs"
+  UPD_BENCH_SYNC_LOG=$work/syncs hyperfine -N --warmup 20 --runs 300 \
+    --export-csv "$work/empty.csv" "$B/nothing" "$tool/upd $*" "$tool/upd_synctime $*" \
+    >/dev/null 2>&1
+  local nothing empty syncing unsynced r ru
+  nothing=$(awk -F, 'NR == 2 { print $2 }' "$work/empty.csv")
+  empty=$(awk -F, 'NR == 3 { print $2 }' "$work/empty.csv")
+  syncing=$(awk '{ s += $1 } END { print s / NR }' "$work/syncs")
+  unsynced=$(awk -v a="$empty" -v b="$syncing" 'BEGIN { print a - b }')
+  r=$(div "$empty" "$nothing"); ru=$(div "$unsynced" "$nothing")
+  row "$label" \
+    "$r with syncs, $ru without (upd $(ms "$empty"), of it syncing $(ms "$syncing"); nothing $(ms "$nothing"))" \
+    "$([ "$goal" = goal ] && echo "≤ 2" || echo "none: shows the search for the application")" \
+    "$([ "$goal" = goal ] && echo "with syncs $(verdict "$r" "<=" 2), without $(verdict "$ru" "<=" 2)")"
+}
+empty_run "run with an empty script against a static program doing nothing" goal -s -x
+empty_run "the same, naming an application to close that is not running" none \
+  -s -x -w "$work/empty/app/app"
 
 echo
 echo "| figure | measured | goal | |"
