@@ -1,7 +1,12 @@
 # Installation in the usual places, and the Debian package built from it.
 include(GNUInstallDirs)
 
-install(TARGETS upd upd-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# upd_installed is upd with the installed window module's path (program.cmake).
+if(TARGET upd_installed)
+  install(TARGETS upd_installed upd-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+  install(TARGETS upd upd-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 # Manual pages go in compressed, as Debian keeps them.
 find_program(UPD_GZIP gzip)

@@ -22,14 +22,17 @@ done
 [ -x "$root/usr/bin/upd" ] && [ -x "$root/usr/bin/upd-check" ] || fail "programs not executable"
 
 # upd carries its C++ runtime and leaves the window toolkit to its module,
-# which it finds through its run path, wherever upd is copied to.
+# which it opens by the full path it was linked with, wherever upd is copied
+# to; it has no run path for the loader to search.
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
 upd_needs=$(needed "$root/usr/bin/upd")
 grep -q "libstdc++\|libfltk\|libX11" <<<"$upd_needs" && fail "upd links more than it needs: $upd_needs"
-runpath=$(readelf -d "$root/usr/bin/upd" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-case $runpath in /usr/lib/*/upd) ;; *) fail "upd's run path is not its module directory: '$runpath'" ;; esac
-module=$root$runpath/upd-window.so
-[ -f "$module" ] || fail "the window module is not at $runpath/upd-window.so"
+readelf -d "$root/usr/bin/upd" | grep -q "RUNPATH\|RPATH" && fail "upd has a run path"
+module_path=$(strings "$root/usr/bin/upd" | grep -x "/usr/lib/.*/upd/upd-window.so" || true)
+[ -n "$module_path" ] || fail "upd does not name its installed window module"
+strings "$root/usr/bin/upd" | grep -q "/window/upd-window.so" && fail "upd names the build tree's module"
+module=$root$module_path
+[ -f "$module" ] || fail "the window module is not at $module_path"
 needed "$module" | grep -q "libfltk" || fail "the window module does not link FLTK"
 nm -D --defined-only "$module" | grep -q " upd_window_module$" || fail "the module lacks its entry point"
 unresolved=$(ldd "$module" | grep "not found" || true)

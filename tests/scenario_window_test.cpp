@@ -137,7 +137,8 @@ TEST_F(ScenarioWindow, WithoutTheWindowModuleTheToolRunsAsWithoutDisplay) {
     s.Write("app/update/UPDATE.INI", RegSection(1, "A") + RegSection(2, "B"));
     Scenario::Result r = s.Run({"-x", "-y"}, OnDisplay());
     if (r.exitCode != 0) report += "window mode ended with " + std::to_string(r.exitCode) + "; ";
-    if (r.stderrText.find("upd: no display is available (upd-window.so: ") == std::string::npos ||
+    const std::string module = UPD_WINDOW_MODULE_DIR "/upd-window.so: ";
+    if (r.stderrText.find("upd: no display is available (" + module) == std::string::npos ||
         r.stderrText.find("); running the update without a window\n") == std::string::npos)
       report += "window mode said: " + r.stderrText + "; ";
     if (s.LogLines().back() != "PROC:ProcessOperationREG:") report += "the script did not run; ";

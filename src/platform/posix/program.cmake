@@ -29,22 +29,36 @@ set_target_properties(upd-window PROPERTIES
   VISIBILITY_INLINES_HIDDEN ON)
 install(TARGETS upd-window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/upd)
 
-# upd finds the module through its run path. Installed, that is an absolute
-# path: shops copy upd beside their update script, away from its prefix.
+# upd opens the module by a full path linked into it (window-module-path.cpp),
+# not through a run path, which the loader would search for the C library at
+# every start. The build tree's path goes into the core library, for upd and
+# the tests; the installed one into upd_installed, the program installed as
+# upd. A full path, because shops copy upd beside their update script, away
+# from its prefix.
 add_dependencies(upd upd-window)
-set_target_properties(upd PROPERTIES
-  BUILD_RPATH ${UPD_WINDOW_MODULE_DIR}
-  INSTALL_RPATH ${CMAKE_INSTALL_FULL_LIBDIR}/upd)
+add_library(upd-window-path-build OBJECT ${CMAKE_CURRENT_LIST_DIR}/window-module-path.cpp)
+target_compile_definitions(upd-window-path-build PRIVATE
+  UPD_WINDOW_MODULE_PATH="${UPD_WINDOW_MODULE_DIR}/upd-window.so")
+add_library(upd-window-path-installed OBJECT ${CMAKE_CURRENT_LIST_DIR}/window-module-path.cpp)
+target_compile_definitions(upd-window-path-installed PRIVATE
+  UPD_WINDOW_MODULE_PATH="${CMAKE_INSTALL_FULL_LIBDIR}/upd/upd-window.so")
+foreach(variant build installed)
+  target_include_directories(upd-window-path-${variant} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+endforeach()
+target_sources(updcore PRIVATE $<TARGET_OBJECTS:upd-window-path-build>)
+
+add_executable(upd_installed ${PROJECT_SOURCE_DIR}/src/upd.cpp
+  $<TARGET_OBJECTS:upd-window-path-installed>)
+target_link_libraries(upd_installed PRIVATE updcore)
+set_target_properties(upd_installed PROPERTIES
+  OUTPUT_NAME upd
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/installed)
 
 # The sanitizers want the shared runtimes, and leave symbols of theirs
-# undefined in a module. Their dlopen calls the system's from their own
-# runtime, so the loader would search that runtime's run path (none) instead
-# of the program's; the older DT_RPATH of the program is searched whoever
-# calls (UPD_WINDOW_RPATH_OPTIONS, for every program that opens windows).
-if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
-  set(UPD_WINDOW_RPATH_OPTIONS -Wl,--disable-new-dtags)
-else()
-  target_link_options(upd PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL)
+# undefined in a module.
+if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  foreach(program upd upd_installed)
+    target_link_options(${program} PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL)
+  endforeach()
   target_link_options(upd-window PRIVATE -Wl,--no-undefined)
 endif()
-target_link_options(upd PRIVATE ${UPD_WINDOW_RPATH_OPTIONS})

@@ -1,8 +1,5 @@
-// Loading the window module. Only by its bare file name, so that the
-// dynamic loader finds it through the program's run path: the build tree's
-// module directory in a build, the installed one in an installation, which
-// stays right when the program is copied beside an update script. It stays
-// loaded until the process ends.
+// Loading the window module, by the full path the program was linked with
+// (window-module-path.cpp). It stays loaded until the process ends.
 #include <dlfcn.h>
 
 #include "platform/posix/window-loader.h"
@@ -16,7 +13,7 @@ const UpdWindowApi* loaded = nullptr;
 
 const UpdWindowApi* LoadWindowModule(std::string* reason) {
   if (loaded) return loaded;
-  void* module = dlopen(UPD_WINDOW_MODULE_FILE, RTLD_NOW | RTLD_LOCAL);
+  void* module = dlopen(WindowModulePath(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     *reason = dlerror();
     return nullptr;

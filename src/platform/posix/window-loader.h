@@ -5,6 +5,10 @@
 
 namespace platform {
 
+/// The window module's full path: the build tree's in a build, the installed
+/// one in an installed program, wherever the program is copied to.
+const char* WindowModulePath();
+
 /// The window module's functions, loading it on the first call; null, with
 /// the reason, when it cannot be loaded or is of another build.
 const UpdWindowApi* LoadWindowModule(std::string* reason);

@@ -7,7 +7,7 @@
 
 extern "C" {
 
-/// The module's file name, found through the program's run path.
+/// The module's file name, in its directory (window-module-path.cpp).
 #define UPD_WINDOW_MODULE_FILE "upd-window.so"
 /// The name of its entry point, a UpdWindowEntry.
 #define UPD_WINDOW_MODULE_ENTRY "upd_window_module"
