@@ -197,9 +197,13 @@ std::optional<std::string> KnownFolder(const std::string& given) {
 // it does not exist.
 std::string ResolveFolder(const std::string& given) {
   if (std::optional<std::string> known = KnownFolder(given)) return *known;
-  std::string resolved = ResolveEachComponent(given);
+  // A folder found as written is resolved: each component exists exactly.
+  std::string resolved = given;
   struct stat st;
-  if (::stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  if (::stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    resolved = ResolveEachComponent(given);
+    if (::stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  }
   auto& folders = ResolvedFolders();
   if (folders.size() >= kMaxIndexes) folders.clear();
   folders[given] = {resolved, st.st_dev, st.st_ino};
