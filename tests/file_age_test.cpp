@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/files.h"
 #include "support/TempDir.h"
@@ -45,6 +46,19 @@ TEST(FileAge, NoFileGivesMinusOne) {
   EXPECT_EQ(platform::FileAge(dir / "sub"), -1);
   EXPECT_EQ(platform::FileAge(dir / "sub/"), -1);
   EXPECT_EQ(platform::FileAge(dir / std::string(300, 'n')), -1);
+}
+
+// A link counts as the file it points at: its own time does not.
+TEST(FileAge, LinkGivesItsTargetsAge) {
+  TempDir dir;
+  WriteFile(dir / "target", "x");
+  ASSERT_TRUE(SetModified(dir / "target", 1710498031));
+  ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "link").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "missing").c_str(), (dir / "dangling").c_str()), 0);
+  ZoneGuard zone("UTC0");
+  EXPECT_EQ(platform::FileAge(dir / "link"), 1483690639);
+  EXPECT_EQ(platform::FileAge(dir / "LINK"), 1483690639);
+  EXPECT_EQ(platform::FileAge(dir / "dangling"), -1);
 }
 
 TEST(FileAge, NameIsMatchedWithoutRegardToCase) {

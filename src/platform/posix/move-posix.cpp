@@ -90,16 +90,15 @@ bool MoveAcross(const std::string& from, const std::string& to) {
 bool MoveFileNoReplace(const std::string& fromGiven, const std::string& toGiven) {
   // A destination that exists in another letter case resolves to it, and so
   // counts as existing.
-  const std::string from = ResolveCase(fromGiven), to = ResolveCase(toGiven);
   struct stat st;
-  if (::lstat(from.c_str(), &st) != 0) return false;
+  const std::string from = ResolveCase(fromGiven, &st), to = ResolveCase(toGiven);
+  if (st.st_mode == 0 && ::lstat(from.c_str(), &st) != 0) return false;
   if (S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return false;
   }
   if (!RenameNoReplace(from, to) && !(errno == EXDEV && MoveAcross(from, to))) return false;
-  NoteEntryRemoved(from);
-  NoteEntryAdded(to);
+  NoteEntryMoved(from, to);
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "fd.h"
 #include "io.h"
@@ -14,9 +15,15 @@ namespace platform {
 
 namespace {
 
+bool Exists(const std::string& path, struct stat* st) {
+  if (::lstat(path.c_str(), st) == 0) return true;
+  st->st_mode = 0;
+  return false;
+}
+
 bool Exists(const std::string& path) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  return Exists(path, &st);
 }
 
 // What a directory holds, by upper-cased name, kept while the directory
@@ -60,11 +67,14 @@ void Stamp(DirectoryIndex& index, const struct stat& st) {
 }
 
 // The index of dir as the directory is now; null when it cannot be read.
-DirectoryIndex* CurrentIndex(const std::string& dir) {
+// known: the directory's state just taken, if the caller has it.
+DirectoryIndex* CurrentIndex(const std::string& dir, const struct stat* known) {
   const std::string key = IndexKey(dir);
   auto& indexes = Indexes();
   struct stat st;
-  if (::stat(key.c_str(), &st) != 0) {
+  if (known)
+    st = *known;
+  else if (::stat(key.c_str(), &st) != 0) {
     indexes.erase(key);
     return nullptr;
   }
@@ -94,9 +104,10 @@ std::string ReadCaseVariant(const std::string& dir, const std::string& wanted) {
   return best;
 }
 
-std::string FindCaseVariant(const std::string& dir, const std::string& name) {
+std::string FindCaseVariant(const std::string& dir, const std::string& name,
+                            const struct stat* dirState = nullptr) {
   const std::string wanted = AnsiUpperCase(name);
-  DirectoryIndex* index = CurrentIndex(dir);
+  DirectoryIndex* index = CurrentIndex(dir, dirState);
   if (!index) return ReadCaseVariant(dir, wanted);
   if (!index->names.MayContain(wanted)) return {};
   auto known = index->variants.find(wanted);
@@ -106,33 +117,57 @@ std::string FindCaseVariant(const std::string& dir, const std::string& name) {
   return found;
 }
 
-// Brings a kept index up to date with a change this process has just made.
-// A change that another process made in the same moment may go unseen until
-// the directory changes again without this process knowing of it.
-template <typename Change>
-void NoteEntryChange(const std::string& path, Change change) {
+// Brings a kept index up to date with changes this process has just made to
+// entries of one directory. A change that another process made in the same
+// moment may go unseen until the directory changes again without this
+// process knowing of it.
+struct EntryChange {
+  std::string name;
+  bool added;
+};
+
+void NoteEntryChanges(const std::string& dir, const std::vector<EntryChange>& changes) {
   auto& indexes = Indexes();
-  auto it = indexes.find(IndexKey(DirectoryOf(path)));
+  auto it = indexes.find(IndexKey(dir));
   if (it == indexes.end()) return;
   struct stat st;
   if (::stat(it->first.c_str(), &st) != 0) {
     indexes.erase(it);
     return;
   }
-  const std::string upper = AnsiUpperCase(path.substr(path.rfind('/') + 1));
-  change(it->second.names, upper);
-  it->second.variants.erase(upper);
+  for (const EntryChange& change : changes) {
+    const std::string upper = AnsiUpperCase(change.name);
+    if (change.added)
+      it->second.names.Add(upper);
+    else
+      it->second.names.Remove(upper);
+    it->second.variants.erase(upper);
+  }
   Stamp(it->second, st);
+}
+
+std::string NameOf(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
 }
 
 }  // namespace
 
 void NoteEntryAdded(const std::string& path) {
-  NoteEntryChange(path, [](NameHashes& names, const std::string& upper) { names.Add(upper); });
+  NoteEntryChanges(DirectoryOf(path), {{NameOf(path), true}});
 }
 
 void NoteEntryRemoved(const std::string& path) {
-  NoteEntryChange(path, [](NameHashes& names, const std::string& upper) { names.Remove(upper); });
+  NoteEntryChanges(DirectoryOf(path), {{NameOf(path), false}});
+}
+
+void NoteEntryMoved(const std::string& from, const std::string& to) {
+  const std::string dir = DirectoryOf(from);
+  if (dir == DirectoryOf(to)) {
+    NoteEntryChanges(dir, {{NameOf(from), false}, {NameOf(to), true}});
+    return;
+  }
+  NoteEntryRemoved(from);
+  NoteEntryAdded(to);
 }
 
 namespace {
@@ -180,53 +215,76 @@ std::unordered_map<std::string, ResolvedFolder>& ResolvedFolders() {
   return folders;
 }
 
-// The folder as resolved before, if it is still there.
-std::optional<std::string> KnownFolder(const std::string& given) {
+// The folder as resolved before, unchecked.
+const std::string* RememberedFolder(const std::string& given) {
+  auto& folders = ResolvedFolders();
+  auto it = folders.find(given);
+  return it == folders.end() ? nullptr : &it->second.path;
+}
+
+// The folder as resolved before, if it is still there; *st its state.
+std::optional<std::string> KnownFolder(const std::string& given, struct stat* st) {
   auto& folders = ResolvedFolders();
   auto it = folders.find(given);
   if (it == folders.end()) return std::nullopt;
-  struct stat st;
-  if (::stat(it->second.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-      st.st_dev == it->second.dev && st.st_ino == it->second.ino)
+  if (::stat(it->second.path.c_str(), st) == 0 && S_ISDIR(st->st_mode) &&
+      st->st_dev == it->second.dev && st->st_ino == it->second.ino)
     return it->second.path;
   folders.erase(it);
   return std::nullopt;
 }
 
-// The folder resolved, with its trailing '/'; empty when some component of
-// it does not exist.
-std::string ResolveFolder(const std::string& given) {
-  if (std::optional<std::string> known = KnownFolder(given)) return *known;
+// The folder resolved, with its trailing '/', and *st its state; empty when
+// some component of it does not exist.
+std::string ResolveFolder(const std::string& given, struct stat* st) {
+  if (std::optional<std::string> known = KnownFolder(given, st)) return *known;
   // A folder found as written is resolved: each component exists exactly.
   std::string resolved = given;
-  struct stat st;
-  if (::stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (::stat(resolved.c_str(), st) != 0 || !S_ISDIR(st->st_mode)) {
     resolved = ResolveEachComponent(given);
-    if (::stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    if (::stat(resolved.c_str(), st) != 0 || !S_ISDIR(st->st_mode)) return {};
   }
   auto& folders = ResolvedFolders();
   if (folders.size() >= kMaxIndexes) folders.clear();
-  folders[given] = {resolved, st.st_dev, st.st_ino};
+  folders[given] = {resolved, st->st_dev, st->st_ino};
   return resolved;
 }
 
 }  // namespace
 
-std::string ResolveCase(const std::string& path) {
+std::string ResolveCase(const std::string& path, struct stat* entry) {
+  entry->st_mode = 0;
   if (path.empty()) return path;
   // A folder named without its trailing '/', as it is before its files are.
-  if (std::optional<std::string> known = KnownFolder(path + '/'))
+  struct stat folderState;
+  if (std::optional<std::string> known = KnownFolder(path + '/', &folderState))
     return known->substr(0, known->size() - 1);
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0 || slash + 1 == path.size())
-    return Exists(path) ? path : ResolveEachComponent(path);
-  const std::string folder = ResolveFolder(path.substr(0, slash + 1));
-  if (folder.empty()) return Exists(path) ? path : ResolveEachComponent(path);
-  // A folder found under another letter case holds the entry under that one.
+    return Exists(path, entry) ? path : ResolveEachComponent(path);
+  const std::string given = path.substr(0, slash + 1);
   const std::string name = path.substr(slash + 1);
-  if (name == "." || name == ".." || Exists(folder + name)) return folder + name;
-  const std::string variant = FindCaseVariant(folder, name);
+  const bool special = name == "." || name == "..";
+  // An entry found in a remembered folder proves the folder is still there,
+  // so the folder then needs no check of its own.
+  const std::string* remembered = special ? nullptr : RememberedFolder(given);
+  std::string lookedFor;  // where the entry was found missing
+  if (remembered) {
+    lookedFor = *remembered + name;
+    if (Exists(lookedFor, entry)) return lookedFor;
+  }
+  const std::string folder = ResolveFolder(given, &folderState);
+  if (folder.empty()) return Exists(path, entry) ? path : ResolveEachComponent(path);
+  if (special) return folder + name;
+  // A folder found under another letter case holds the entry under that one.
+  if (folder + name != lookedFor && Exists(folder + name, entry)) return folder + name;
+  const std::string variant = FindCaseVariant(folder, name, &folderState);
   return folder + (variant.empty() ? name : variant);
+}
+
+std::string ResolveCase(const std::string& path) {
+  struct stat entry;
+  return ResolveCase(path, &entry);
 }
 
 }  // namespace platform
