@@ -97,19 +97,17 @@ row "REG write per stored value count: time(10,000) / time(1,000), time(100,000)
   "$(awk -v a="$r1" -v b="$r2" 'BEGIN { print (a <= 11 && b <= 11) ? "met" : "missed" }')"
 
 # --- an empty script against a program that does nothing ------------------------
-# The time is upd's; the syncs are those that upd_synctime, the same program
-# reporting the seconds each run spent syncing, made in the same runs.
+# upd_synctime is upd reporting the seconds each run spent syncing, so that
+# the time without syncs comes from the very runs that synced.
 tool=$work/empty/app/update
 mkdir -p "$tool"
-cp "$UPD" "$tool/upd"
-cp "$B/upd_synctime" "$tool/upd_synctime"
+cp "$B/upd_synctime" "$tool/upd"
 : >"$tool/UPDATE.INI"
 empty_run() {  # label, whether the goal applies (goal/none), then upd's arguments
   local label=$1 goal=$2; shift 2
   : >"$work/syncs"
   UPD_BENCH_SYNC_LOG=$work/syncs hyperfine -N --warmup 20 --runs 300 \
-    --export-csv "$work/empty.csv" "$B/nothing" "$tool/upd $*" "$tool/upd_synctime $*" \
-    >/dev/null 2>&1
+    --export-csv "$work/empty.csv" "$B/nothing" "$tool/upd $*" >/dev/null 2>&1
   local nothing empty syncing unsynced r ru
   nothing=$(awk -F, 'NR == 2 { print $2 }' "$work/empty.csv")
   empty=$(awk -F, 'NR == 3 { print $2 }' "$work/empty.csv")
