@@ -201,9 +201,10 @@ std::string ResolveEachComponent(const std::string& path) {
 // The folders that paths were last resolved in, by the folder as given: a
 // run names thousands of files in a few folders, each component of which
 // would otherwise be looked up again for every file. A folder is trusted as
-// long as the same directory is still found at its resolved path; a case
-// variant of one of its components made meanwhile by another process goes
-// unseen, as in the directory indexes.
+// long as the same directory is still found at its resolved path, or an
+// entry looked up in it is found there (which proves the resolved path still
+// names existing folders); a case variant of one of its components made
+// meanwhile by another process goes unseen, as in the directory indexes.
 struct ResolvedFolder {
   std::string path;
   dev_t dev;
