@@ -33,7 +33,7 @@ class ScenarioWindow : public testing::Test {
   // its OK button with Enter; whether it came up.
   bool DismissBox() const {
     const unsigned long box = FindWindow(display, "upd");
-    if (box != 0) PressUntilGone(display, box, "upd", "Return");
+    if (box != 0) PressUntilGone(display, box, "Return");
     return box != 0;
   }
 
@@ -50,7 +50,7 @@ TEST_F(ScenarioWindow, EnterEndsTheToolAndTheFinishRuns) {
   std::jthread user([&] {
     const unsigned long w = FindWindow(display, kMain);
     shown = w != 0;
-    if (shown) PressUntilGone(display, w, kMain, "Return");
+    if (shown) PressUntilGone(display, w, "Return");
   });
   const Scenario::Result r = s.Run({"-x", "-y"}, OnDisplay());
   user.join();

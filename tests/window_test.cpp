@@ -209,7 +209,7 @@ TEST_F(WindowTest, FailureShowsTheBoxAndTheWindowStaysWithItsCaption) {
     const unsigned long box = FindWindow(display, title);
     boxShown = box != 0;
     windowStayed = WindowExists(display, kMain);
-    boxGone = box != 0 && PressUntilGone(display, box, title, "Return");
+    boxGone = box != 0 && PressUntilGone(display, box, "Return");
     SendCloseRequest(display, FindWindow(display, kMain));  // the close box
     ExpectClosedSoon();
   });

@@ -172,15 +172,30 @@ void FocusWindow(const std::string& display, unsigned long window) {
   });
 }
 
-bool PressUntilGone(const std::string& display, unsigned long window, const std::string& title,
-                    const std::string& key) {
-  for (int press = 0; press < 8 && WindowExists(display, title); ++press) {
+namespace {
+
+// Whether the window is still mapped, asked of the server by its id: a search
+// by name can come back empty on a busy machine while the window stays. When
+// the server cannot be reached, the window counts as still there.
+bool StillShown(const std::string& display, unsigned long window) {
+  bool shown = true;
+  WithConnection(display, [&](Display* d) {
+    XWindowAttributes attributes;
+    shown = XGetWindowAttributes(d, window, &attributes) != 0 && attributes.map_state == IsViewable;
+  });
+  return shown;
+}
+
+}  // namespace
+
+bool PressUntilGone(const std::string& display, unsigned long window, const std::string& key) {
+  for (int press = 0; press < 8 && StillShown(display, window); ++press) {
     FocusWindow(display, window);
     RunOnDisplay(display, {"xdotool", "key", key});
-    for (int poll = 0; poll < 40 && WindowExists(display, title); ++poll)
+    for (int poll = 0; poll < 40 && StillShown(display, window); ++poll)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return !WindowExists(display, title);
+  return !StillShown(display, window);
 }
 
 void SendCloseRequest(const std::string& display, unsigned long window) {

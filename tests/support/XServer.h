@@ -45,11 +45,10 @@ bool WindowExists(const std::string& display, const std::string& title);
 /// Gives the window the keyboard focus (0: to nobody) and waits until the
 /// server has done it.
 void FocusWindow(const std::string& display, unsigned long window);
-/// Presses a key in the window titled exactly title, again while it stays,
-/// as a user does whose first press came before the window had settled (a
-/// busy machine loses it); a few seconds at most. Whether it went.
-bool PressUntilGone(const std::string& display, unsigned long window, const std::string& title,
-                    const std::string& key);
+/// Presses a key in the window, again while it stays, as a user does whose
+/// first press came before the window had settled (a busy machine loses
+/// it); a few seconds at most. Whether it went.
+bool PressUntilGone(const std::string& display, unsigned long window, const std::string& key);
 /// What a window manager sends when the close box is clicked.
 void SendCloseRequest(const std::string& display, unsigned long window);
 
