@@ -1,5 +1,6 @@
 #include "support/XServer.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -151,12 +152,56 @@ DisplayCommandResult RunOnDisplay(const std::string& display, const std::vector<
   return result;
 }
 
+namespace {
+
+// A window's title as the window manager reads it: _NET_WM_NAME, else WM_NAME.
+std::string WindowTitle(Display* d, Window window, const Atom (&names)[2]) {
+  for (const Atom name : names) {
+    Atom type;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, window, name, 0, 1024, False, AnyPropertyType, &type, &format, &items,
+                           &after, &data) != Success)
+      continue;
+    std::string title =
+        data && format == 8 ? std::string(reinterpret_cast<char*>(data), items) : "";
+    if (data) XFree(data);
+    if (!title.empty()) return title;
+  }
+  return {};
+}
+
+// The first shown window titled exactly title at or below window, depth first.
+Window FindShownWindow(Display* d, Window window, const std::string& title,
+                       const Atom (&names)[2]) {
+  XWindowAttributes attributes;
+  if (WindowTitle(d, window, names) == title && XGetWindowAttributes(d, window, &attributes) &&
+      attributes.map_state == IsViewable)
+    return window;
+  Window root, parent, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, window, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; ++i)
+    found = FindShownWindow(d, children[i], title, names);
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+// Asked of the server directly: a search program started under load can
+// take longer than the wait, or fail on a window that goes meanwhile.
 unsigned long FindWindow(const std::string& display, const std::string& title, int timeoutSeconds) {
   const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
   do {
-    const DisplayCommandResult r =
-        RunOnDisplay(display, {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
-    if (r.exitCode == 0 && !r.out.empty()) return std::stoul(r.out);
+    Window found = 0;
+    WithConnection(display, [&](Display* d) {
+      const Atom names[2] = {XInternAtom(d, "_NET_WM_NAME", False), XA_WM_NAME};
+      found = FindShownWindow(d, DefaultRootWindow(d), title, names);
+    });
+    if (found) return found;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (Clock::now() < deadline);
   return 0;

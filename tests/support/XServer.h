@@ -36,7 +36,7 @@ struct DisplayCommandResult {
 DisplayCommandResult RunOnDisplay(const std::string& display, const std::vector<std::string>& argv,
                                   int timeoutSeconds = 20);
 
-/// xdotool's id of the shown window titled exactly title, waiting up to
+/// The id of the shown window titled exactly title, waiting up to
 /// timeoutSeconds for it; 0 when none came up.
 unsigned long FindWindow(const std::string& display, const std::string& title,
                          int timeoutSeconds = 20);
