@@ -11,7 +11,7 @@ namespace platform {
 
 /// A list of text lines that only grows, as the run log and a window's list
 /// keep them. The lines are stored as the bytes of the list saved to a file
-/// (every line followed by CR LF) in blocks of about a megabyte, so that many
+/// (every line followed by CR LF) in blocks of up to a megabyte, so that many
 /// lines cost about their size and saving copies nothing. A line ends at its
 /// first CR LF unless it holds one itself, which is noted apart.
 ///

@@ -10,9 +10,7 @@ namespace platform {
 int32_t FileAge(const std::string& path) {
   struct stat st;
   const std::string resolved = ResolveCase(path, &st);
-  // The lookup's own state of the entry serves, unless it is a link to follow.
-  if ((st.st_mode == 0 || S_ISLNK(st.st_mode)) && ::stat(resolved.c_str(), &st) != 0) return -1;
-  if (!S_ISREG(st.st_mode)) return -1;
+  if (!FollowedState(resolved, &st) || !S_ISREG(st.st_mode)) return -1;
   std::tm tm{};
   const std::time_t seconds = st.st_mtim.tv_sec;
   if (!localtime_r(&seconds, &tm)) return -1;

@@ -28,9 +28,9 @@ bool SaveFileAtomically(const std::string& given, std::string_view bytes, std::s
 
 bool SaveFileAtomically(const std::string& given, const std::vector<std::string_view>& pieces,
                         std::string* error) {
-  const std::string path = ResolveCase(given);
   struct stat old;
-  const bool replacing = ::stat(path.c_str(), &old) == 0;
+  const std::string path = ResolveCase(given, &old);
+  const bool replacing = FollowedState(path, &old);
   return ReplaceFile(path, pieces, replacing ? &old : nullptr, error);
 }
 

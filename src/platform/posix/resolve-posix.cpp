@@ -288,4 +288,9 @@ std::string ResolveCase(const std::string& path) {
   return ResolveCase(path, &entry);
 }
 
+bool FollowedState(const std::string& resolved, struct stat* entry) {
+  if (entry->st_mode != 0 && !S_ISLNK(entry->st_mode)) return true;
+  return ::stat(resolved.c_str(), entry) == 0;
+}
+
 }  // namespace platform

@@ -12,6 +12,10 @@ std::string ResolveCase(const std::string& path);
 /// The same, with *entry the state of the entry itself (as lstat gives it)
 /// where the lookup took it; st_mode 0 where it did not, or found nothing.
 std::string ResolveCase(const std::string& path, struct stat* entry);
+/// What stat gives for a path that ResolveCase returned along with *entry:
+/// the entry's own state serves unless the lookup did not take it or it is
+/// a link to follow. False, as stat, when there is nothing.
+bool FollowedState(const std::string& resolved, struct stat* entry);
 
 /// Tell the lookups of ResolveCase that this process has just made or
 /// removed the entry at path (as resolved), so that a change of its own does
