@@ -5,6 +5,8 @@
 #   bench/run.sh              # all figures (about ten minutes)
 #   BENCH_DIR=/dev/shm bench/run.sh   # run the file figures on another file system
 #
+# BENCH_ROUNDS (default 5) sets how many rounds the INI write and empty-run
+# figures take, INI_WRITES (default 10000) the writes of each INI round.
 # REG_WRITES sets how many REG writes each store size gets (default: 1000,
 # 1000 and 100 for 1,000, 10,000 and 100,000 values; the figure is per write).
 set -euo pipefail
@@ -18,6 +20,8 @@ UPD=build/release/upd
 work=$(mktemp -d "${BENCH_DIR:-/tmp}/upd-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export TMPDIR=$work
+ROUNDS=${BENCH_ROUNDS:-5}
+INI_WRITES=${INI_WRITES:-10000}
 
 div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 us() { awk -v s="$1" 'BEGIN { printf "%.1f µs", s * 1e6 }'; }
@@ -25,6 +29,8 @@ ms() { awk -v s="$1" 'BEGIN { printf "%.2f ms", s * 1e3 }'; }
 verdict() { awk -v v="$1" -v op="$2" -v g="$3" 'BEGIN {
   ok = (op == "<=") ? v <= g : v >= g; print ok ? "met" : "missed" }'; }
 rows=()
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+spread() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f to %.2f", lo, hi }'; }
 row() { rows+=("| $1 | $2 | $3 | $4 |"); echo "$1: $2 (goal $3) $4" >&2; }
 
 # --- COPY: upd against the floor program, and its growth ---------------------
@@ -47,42 +53,52 @@ row "peak memory of the 100,000-operation run, against its log + 8 MiB" \
 
 # --- the Windows profile functions under Wine --------------------------------
 WINE=/usr/lib/wine/wine64
-wine_write="" wine_read=""
+# wine_ini write|read ENTRIES COUNT: seconds per call of the profile functions
 if [ -x "$WINE" ] && command -v x86_64-w64-mingw32-g++ >/dev/null; then
   x86_64-w64-mingw32-g++ -O2 -std=c++20 -static -o "$work/ini_win.exe" bench/win/ini_win.cpp
   export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
   mkdir -p "$work/win"
   windir="Z:$(echo "$work/win" | tr / '\\')"
   timeout 300 "$WINE" wineboot --init >/dev/null 2>&1 || true
-  wine_write=$(timeout 600 "$WINE" "$work/ini_win.exe" write "$windir" 1000 10000 | tr -d '\r')
-  wine_read=$(timeout 600 "$WINE" "$work/ini_win.exe" read "$windir" 1000 10000 | tr -d '\r')
-  timeout 60 "$WINE"server -k 2>/dev/null || true
+  wine_ini() { timeout 600 "$WINE" "$work/ini_win.exe" "$1" "$windir" "$2" "$3" | tr -d '\r'; }
   wine_note="measured under Wine"
 else
   echo "Wine (wine64) or the MinGW compiler is missing: using the issue's figures," \
     "1 ms a write and 0.3 ms a reading" >&2
-  wine_write=0.001 wine_read=0.0003
+  wine_ini() { [ "$1" = write ] && echo 0.001 || echo 0.0003; }
   wine_note="Wine missing: the issue's figure"
 fi
 
 # --- INI writes ----------------------------------------------------------------
-mkdir -p "$work/ini" "$work/ini-nosync"
-read -r synced syncing < <("$B/ini_bench" write "$work/ini" 1000 10000)
-read -r noop _ < <("$B/ini_bench_nosync" write "$work/ini-nosync" 1000 10000)
-mkdir -p "$work/ini-floor"
-floor=$("$B/ini_floor" "$work/ini-floor" 1000 10000)
-unsynced=$(awk -v a="$synced" -v b="$syncing" 'BEGIN { print a - b }')
-r=$(div "$wine_write" "$unsynced")
+# Rounds, each making every kind of write in turn, so that a slow spell of the
+# disk falls on both sides of a round's ratio; the figure is the median round.
+: >"$work/ini-rounds"
+for round in $(seq "$ROUNDS"); do
+  d=$work/ini$round
+  mkdir -p "$d/ours" "$d/nosync" "$d/floor" "$d/swap"
+  read -r synced syncing < <("$B/ini_bench" write "$d/ours" 1000 "$INI_WRITES")
+  read -r noop _ < <("$B/ini_bench_nosync" write "$d/nosync" 1000 "$INI_WRITES")
+  floor=$("$B/ini_floor" "$d/floor" 1000 "$INI_WRITES")
+  swap=$("$B/ini_floor" "$d/swap" 1000 "$INI_WRITES" swap)
+  wine=$(wine_ini write 1000 "$INI_WRITES")
+  rm -rf "$d"
+  echo "$synced $syncing $noop $floor $swap $wine" >>"$work/ini-rounds"
+done
+col() { awk -v c="$1" '{ print $c }' "$work/ini-rounds" | median; }
+unsynced=$(awk '{ print $1 - $2 }' "$work/ini-rounds" | median)
+r=$(awk '{ print $6 / ($1 - $2) }' "$work/ini-rounds" | median | xargs printf "%.2f")
 row "INI write into a 1,000-entry file, Wine's time against ours without syncs" \
-  "$r (ours $(us "$unsynced") without syncs, $(us "$synced") with them, $(awk -v a="$synced" -v b="$syncing" 'BEGIN { printf "%.0f%%", b / a * 100 }') of it syncing; with the syncs made no-ops $(us "$noop"); the bare replace of the file (ini_floor) $(us "$floor"); Wine $(us "$wine_write"), $wine_note)" \
+  "$r, rounds $(awk '{ print $6 / ($1 - $2) }' "$work/ini-rounds" | spread) (ours $(us "$unsynced") without syncs, $(us "$(col 1)") with them, $(awk '{ print $2 / $1 * 100 }' "$work/ini-rounds" | median | xargs printf "%.0f%%") of it syncing; with the syncs made no-ops $(us "$(col 3)"); the bare replace of the file (ini_floor) $(us "$(col 4)"), the same freeing nothing (ini_floor swap) $(us "$(col 5)"); Wine $(us "$(col 6)"), $wine_note)" \
   "≥ 10" "$(verdict "$r" ">=" 10)"
 
 # --- script readings -----------------------------------------------------------
 mkdir -p "$work/read"
 read -r reading _ < <("$B/ini_bench" read "$work/read" 1000 10000)
+wine_read=$(wine_ini read 1000 10000)
 r=$(div "$wine_read" "$reading")
 row "reading a key of a 1,000-entry script, Wine's time against ours (a change is seen at once)" \
   "$r (ours $(us "$reading"), Wine $(us "$wine_read"), $wine_note)" "≥ 100" "$(verdict "$r" ">=" 100)"
+[ -x "$WINE" ] && { timeout 60 "$WINE"server -k 2>/dev/null || true; }
 
 # --- REG writes ------------------------------------------------------------------
 declare -A regWrites=([1000]=${REG_WRITES:-1000} [10000]=${REG_WRITES:-1000} [100000]=${REG_WRITES:-100})
@@ -105,17 +121,25 @@ cp "$B/upd_synctime" "$tool/upd"
 : >"$tool/UPDATE.INI"
 empty_run() {  # label, whether the goal applies (goal/none), then upd's arguments
   local label=$1 goal=$2; shift 2
-  : >"$work/syncs"
-  UPD_BENCH_SYNC_LOG=$work/syncs hyperfine -N --warmup 20 --runs 300 \
-    --export-csv "$work/empty.csv" "$B/nothing" "$tool/upd $*" >/dev/null 2>&1
-  local nothing empty syncing unsynced r ru
-  nothing=$(awk -F, 'NR == 2 { print $2 }' "$work/empty.csv")
-  empty=$(awk -F, 'NR == 3 { print $2 }' "$work/empty.csv")
-  syncing=$(awk '{ s += $1 } END { print s / NR }' "$work/syncs")
-  unsynced=$(awk -v a="$empty" -v b="$syncing" 'BEGIN { print a - b }')
-  r=$(div "$empty" "$nothing"); ru=$(div "$unsynced" "$nothing")
+  # Rounds of runs of each program, as for the INI writes; a round's line:
+  # nothing, upd, upd's syncing, the dynamic do-nothing (seconds per run).
+  local rounds=$work/empty-rounds
+  : >"$rounds"
+  for _ in $(seq "$ROUNDS"); do
+    : >"$work/syncs"
+    UPD_BENCH_SYNC_LOG=$work/syncs hyperfine -N --warmup 10 --runs 100 \
+      --export-csv "$work/empty.csv" "$B/nothing" "$tool/upd $*" "$B/nothing_dynamic" \
+      >/dev/null 2>&1
+    echo "$(awk -F, 'NR == 2 { print $2 }' "$work/empty.csv")" \
+      "$(awk -F, 'NR == 3 { print $2 }' "$work/empty.csv")" \
+      "$(awk '{ s += $1 } END { print s / NR }' "$work/syncs")" \
+      "$(awk -F, 'NR == 4 { print $2 }' "$work/empty.csv")" >>"$rounds"
+  done
+  local withSyncs='{ print $2 / $1 }' without='{ print ($2 - $3) / $1 }' r ru
+  r=$(awk "$withSyncs" "$rounds" | median | xargs printf "%.2f")
+  ru=$(awk "$without" "$rounds" | median | xargs printf "%.2f")
   row "$label" \
-    "$r with syncs, $ru without (upd $(ms "$empty"), of it syncing $(ms "$syncing"); nothing $(ms "$nothing"))" \
+    "$r with syncs, $ru without; rounds $(awk "$withSyncs" "$rounds" | spread) and $(awk "$without" "$rounds" | spread) (upd $(ms "$(awk '{ print $2 }' "$rounds" | median)"), of it syncing $(ms "$(awk '{ print $3 }' "$rounds" | median)"); nothing $(ms "$(awk '{ print $1 }' "$rounds" | median)"), linked dynamically $(awk '{ print $4 / $1 }' "$rounds" | median | xargs printf "%.2f") times that)" \
     "$([ "$goal" = goal ] && echo "≤ 2" || echo "none: shows the search for the application")" \
     "$([ "$goal" = goal ] && echo "with syncs $(verdict "$r" "<=" 2), without $(verdict "$ru" "<=" 2)")"
 }
