@@ -10,7 +10,6 @@
 // usage: ini_floor DIR ENTRIES COUNT [swap]
 // prints: seconds per write
 #include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <chrono>

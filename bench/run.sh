@@ -2,7 +2,7 @@
 # Every figure of the performance goals, each as a ratio of two timings made
 # in this same run, printed as a Markdown table. Builds the release preset.
 #
-#   bench/run.sh              # all figures (about ten minutes)
+#   bench/run.sh              # all figures (about a quarter of an hour)
 #   BENCH_DIR=/dev/shm bench/run.sh   # run the file figures on another file system
 #
 # BENCH_ROUNDS (default 5) sets how many rounds the INI write and empty-run
@@ -30,6 +30,7 @@ verdict() { awk -v v="$1" -v op="$2" -v g="$3" 'BEGIN {
   ok = (op == "<=") ? v <= g : v >= g; print ok ? "met" : "missed" }'; }
 rows=()
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+two() { xargs printf "%.2f"; }
 spread() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f to %.2f", lo, hi }'; }
 row() { rows+=("| $1 | $2 | $3 | $4 |"); echo "$1: $2 (goal $3) $4" >&2; }
 
@@ -85,10 +86,10 @@ for round in $(seq "$ROUNDS"); do
   echo "$synced $syncing $noop $floor $swap $wine" >>"$work/ini-rounds"
 done
 col() { awk -v c="$1" '{ print $c }' "$work/ini-rounds" | median; }
-unsynced=$(awk '{ print $1 - $2 }' "$work/ini-rounds" | median)
-r=$(awk '{ print $6 / ($1 - $2) }' "$work/ini-rounds" | median | xargs printf "%.2f")
+ratios=$(awk '{ print $6 / ($1 - $2) }' "$work/ini-rounds")
+r=$(median <<<"$ratios" | two)
 row "INI write into a 1,000-entry file, Wine's time against ours without syncs" \
-  "$r, rounds $(awk '{ print $6 / ($1 - $2) }' "$work/ini-rounds" | spread) (ours $(us "$unsynced") without syncs, $(us "$(col 1)") with them, $(awk '{ print $2 / $1 * 100 }' "$work/ini-rounds" | median | xargs printf "%.0f%%") of it syncing; with the syncs made no-ops $(us "$(col 3)"); the bare replace of the file (ini_floor) $(us "$(col 4)"), the same freeing nothing (ini_floor swap) $(us "$(col 5)"); Wine $(us "$(col 6)"), $wine_note)" \
+  "$r, rounds $(spread <<<"$ratios") (ours $(us "$(awk '{ print $1 - $2 }' "$work/ini-rounds" | median)") without syncs, $(us "$(col 1)") with them, $(awk '{ print $2 / $1 * 100 }' "$work/ini-rounds" | median | xargs printf "%.0f%%") of it syncing; with the syncs made no-ops $(us "$(col 3)"); the bare replace of the file (ini_floor) $(us "$(col 4)"), the same freeing nothing (ini_floor swap) $(us "$(col 5)"); Wine $(us "$(col 6)"), $wine_note)" \
   "≥ 10" "$(verdict "$r" ">=" 10)"
 
 # --- script readings -----------------------------------------------------------
@@ -135,11 +136,13 @@ empty_run() {  # label, whether the goal applies (goal/none), then upd's argumen
       "$(awk '{ s += $1 } END { print s / NR }' "$work/syncs")" \
       "$(awk -F, 'NR == 4 { print $2 }' "$work/empty.csv")" >>"$rounds"
   done
-  local withSyncs='{ print $2 / $1 }' without='{ print ($2 - $3) / $1 }' r ru
-  r=$(awk "$withSyncs" "$rounds" | median | xargs printf "%.2f")
-  ru=$(awk "$without" "$rounds" | median | xargs printf "%.2f")
+  local withSyncs without r ru
+  withSyncs=$(awk '{ print $2 / $1 }' "$rounds")
+  without=$(awk '{ print ($2 - $3) / $1 }' "$rounds")
+  r=$(median <<<"$withSyncs" | two)
+  ru=$(median <<<"$without" | two)
   row "$label" \
-    "$r with syncs, $ru without; rounds $(awk "$withSyncs" "$rounds" | spread) and $(awk "$without" "$rounds" | spread) (upd $(ms "$(awk '{ print $2 }' "$rounds" | median)"), of it syncing $(ms "$(awk '{ print $3 }' "$rounds" | median)"); nothing $(ms "$(awk '{ print $1 }' "$rounds" | median)"), linked dynamically $(awk '{ print $4 / $1 }' "$rounds" | median | xargs printf "%.2f") times that)" \
+    "$r with syncs, $ru without; rounds $(spread <<<"$withSyncs") and $(spread <<<"$without") (upd $(ms "$(awk '{ print $2 }' "$rounds" | median)"), of it syncing $(ms "$(awk '{ print $3 }' "$rounds" | median)"); nothing $(ms "$(awk '{ print $1 }' "$rounds" | median)"), linked dynamically $(awk '{ print $4 / $1 }' "$rounds" | median | two) times that)" \
     "$([ "$goal" = goal ] && echo "≤ 2" || echo "none: shows the search for the application")" \
     "$([ "$goal" = goal ] && echo "with syncs $(verdict "$r" "<=" 2), without $(verdict "$ru" "<=" 2)")"
 }

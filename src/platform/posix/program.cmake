@@ -38,10 +38,10 @@ install(TARGETS upd-window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/upd)
 add_dependencies(upd upd-window)
 add_library(upd-window-path-build OBJECT ${CMAKE_CURRENT_LIST_DIR}/window-module-path.cpp)
 target_compile_definitions(upd-window-path-build PRIVATE
-  UPD_WINDOW_MODULE_PATH="${UPD_WINDOW_MODULE_DIR}/upd-window.so")
+  UPD_WINDOW_MODULE_FOLDER="${UPD_WINDOW_MODULE_DIR}")
 add_library(upd-window-path-installed OBJECT ${CMAKE_CURRENT_LIST_DIR}/window-module-path.cpp)
 target_compile_definitions(upd-window-path-installed PRIVATE
-  UPD_WINDOW_MODULE_PATH="${CMAKE_INSTALL_FULL_LIBDIR}/upd/upd-window.so")
+  UPD_WINDOW_MODULE_FOLDER="${CMAKE_INSTALL_FULL_LIBDIR}/upd")
 foreach(variant build installed)
   target_include_directories(upd-window-path-${variant} PRIVATE ${PROJECT_SOURCE_DIR}/src)
 endforeach()

@@ -9,7 +9,7 @@
 namespace platform {
 
 const char* WindowModulePath() {
-  return UPD_WINDOW_MODULE_PATH;
+  return UPD_WINDOW_MODULE_FOLDER "/" UPD_WINDOW_MODULE_FILE;
 }
 
 }  // namespace platform
