@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "RunSettings.h"
 #include "RunLog.h"
+#include "platform/profile.h"
 
 /// Everything the tool knows about the current run: the settings from the
 /// command line, the restart flag and the run log. One instance, GlobalData,
@@ -62,6 +63,11 @@ class TUpdateObj {
   void CheckRestart(const std::string& section);
 
   const TIniFile& FIniFile;
+
+ private:
+  // An INI file the script writes again and again is then not made anew
+  // at every write.
+  platform::ProfileWriteBatch FIniWrites;
 };
 
 /// Joins directory, file name and extension with exactly one delimiter

@@ -159,6 +159,15 @@ const CrashCase kCases[] = {
                 {"app/update/log.dat", kOldLog}},
      .moving = {},
      .rewritten = {"app/shop.ini", "app/update/log.dat"}},
+    // The later writes go over the copy the first one kept, and swap it in.
+    {.name = "INIrepeated",
+     .script = "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n"
+               "[OPER2]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n"
+               "[OPER3]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n",
+     .before = {{"app/shop.ini", "; settings\n[Main]\nVersion=1.0\nName=Shop\n"},
+                {"app/update/log.dat", kOldLog}},
+     .moving = {},
+     .rewritten = {"app/shop.ini", "app/update/log.dat"}},
     {.name = "REG",
      .script = "[OPER1]\nTYP=REG\nKEY=Software\\Shop\nOPER=1\nFIELDNAME=Version\nVALUE=2.0\n",
      .before = {{"registry/HKEY_CURRENT_USER.reg", kOldStore}, {"app/update/log.dat", kOldLog}},

@@ -61,6 +61,7 @@ struct Outcome {
   bool storeWritten, iniWritten, logSaved;  // else each holds its old bytes
   std::string stderrText;                   // what the run says on stderr
   bool backupLeft = false;                  // the old file stays under the backup name too
+  const char* iniHeld = nullptr;            // what the INI file holds where OPER4 alone failed
 };
 
 struct Fault {
@@ -99,6 +100,13 @@ Outcome IniStopsToo(Outcome outcome) {
   outcome.exitCode = 1;
   outcome.iniWritten = false;
   outcome.stderrText = kIniStops.stderrText;
+  return outcome;
+}
+
+// OPER3's write done, OPER4's refused: the script stops there.
+Outcome SecondIniStops() {
+  Outcome outcome = kIniStops;
+  outcome.iniHeld = "[Main]\nVersion=2.0\n";
   return outcome;
 }
 
@@ -141,7 +149,8 @@ const Fault kFaults[] = {
     // The deletion of the backup once the new file is in place.
     {"backupDeleteEIO", {}, {"unlink", "_shop\"", "EIO"}, BackupLeft(kAllDone)},
     // The INI file's new content: written to a temporary file, synced,
-    // closed, renamed.
+    // closed, swapped with the file (which stays as the next write's
+    // temporary file, reopened and written over).
     {"iniCreateEACCES", {}, {"openat", "app.ini.tmp", "EACCES"}, kIniStops},
     {"iniWriteEXDEV",  {}, {"write", "app.ini.tmp", "EXDEV"},  kIniStops},
     {"iniWriteEIO",    {}, {"write", "app.ini.tmp", "EIO"},    kIniStops},
@@ -152,8 +161,13 @@ const Fault kFaults[] = {
     {"iniFsyncEACCES", {}, {"fsync", "app.ini.tmp", "EACCES"}, kIniStops},
     {"iniFsyncENOSPC", {}, {"fsync", "app.ini.tmp", "ENOSPC"}, kIniStops},
     {"iniCloseEIO",    {}, {"close", "app.ini.tmp", "EIO"},    kIniStops},
-    {"iniRenameEXDEV", {}, {"rename", "app.ini.tmp", "EXDEV"}, kIniStops},
-    {"iniRenameEIO",   {}, {"rename", "app.ini.tmp", "EIO"},   kIniStops},
+    {"iniSwapEXDEV",   {}, {"renameat2", "app.ini.tmp", "EXDEV"}, kIniStops},
+    {"iniSwapEIO",     {}, {"renameat2", "app.ini.tmp", "EIO"},   kIniStops},
+    // A file system that cannot swap: the new file is renamed into place.
+    {"iniSwapEINVAL",  {}, {"renameat2", "app.ini.tmp", "EINVAL"}, kAllDone},
+    // The kept file cannot be opened: a new one is made, the kept one removed.
+    {"iniReopenEIO",   {}, {"openat", "O_WRONLY|O_NONBLOCK|O_NOFOLLOW", "EIO"}, kAllDone},
+    {"iniRewriteTruncateEIO", {}, {"ftruncate", "app.ini.tmp", "EIO"}, SecondIniStops()},
     // The registry store's new content.
     {"storeLockEIO",      {}, {"flock", ".reg>", "EIO"},        kStoreKept},
     {"storeWriteEIO",     {}, {"write", ".reg.tmp", "EIO"},     kStoreKept},
@@ -228,8 +242,9 @@ TEST_P(FaultTest, RunEndsAsExpectedAndNothingIsLost) {
 
   EXPECT_EQ(s.Read("app/data/shop"), expected.shopReplaced ? "NEW SHOP" : "OLD SHOP");
   EXPECT_EQ(s.Read(kStore), expected.storeWritten ? complete.Read(kStore) : kOldStore);
-  EXPECT_EQ(s.Read("app/data/app.ini"),
-            expected.iniWritten ? complete.Read("app/data/app.ini") : kOldIni);
+  EXPECT_EQ(s.Read("app/data/app.ini"), expected.iniHeld      ? expected.iniHeld
+                                        : expected.iniWritten ? complete.Read("app/data/app.ini")
+                                                              : kOldIni);
   if (expected.logSaved) {
     const std::vector<std::string> log = s.LogLines();
     EXPECT_NE(std::find(log.begin(), log.end(),

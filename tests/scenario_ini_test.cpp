@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/Scenario.h"
@@ -45,6 +46,26 @@ TEST(ScenarioIni, WritesIntoTheApplicationsFiles) {
        "----:ProcessOperationINI: LFileName=shop.ini", "----:ProcessOperationINI: LSection=Main",
        "----:ProcessOperationINI: LParam=VersionUpdate", "----:ProcessOperationINI: LValue=2.0",
        "----:INI:{APPUP}shop.ini", "----:ProcessOperationINI: Write Sucefull"}));
+}
+
+// Writes of one file keep the file each replaces for the next; the run
+// leaves nothing of that behind.
+TEST(ScenarioIni, RepeatedWritesOfOneFileLeaveNothingBeside) {
+  Scenario s;
+  s.Write("app/shop.ini", "[Main]\nVersion=1.0\n");
+  std::string script;
+  for (int n = 1; n <= 4; ++n)
+    script += "[OPER" + std::to_string(n) + "]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Key" +
+              std::to_string(n) + "\nVALUE=" + std::to_string(n) + "\n";
+  s.Write("app/update/UPDATE.INI", script);
+  Scenario::Result r = s.Run({"-s", "-x"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(s.ReadIni("app/shop.ini"), "[Main]\nVersion=1.0\nKey1=1\nKey2=2\nKey3=3\nKey4=4\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(s.Path("app")))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"shop.ini", "update"}));
 }
 
 // A failed write ends the run: exit code 1, the failure on stderr, log.dat up

@@ -62,7 +62,8 @@ bool WriteProfileString(const std::string& given, const std::string& section,
   std::optional<std::string> updated = SetIniEntry(current.text, section, key, value);
   if (!updated) return false;
   std::string error;
-  const bool saved = ReplaceFile(path, {*updated}, current.exists ? &current.st : nullptr, &error);
+  const bool saved = ReplaceFile(path, {*updated}, current.exists ? &current.st : nullptr, &error,
+                                 Replaced::kKeptWhileBatch);
   ForgetLoadedProfiles();
   return saved;
 }

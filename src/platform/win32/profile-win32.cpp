@@ -36,6 +36,10 @@ bool ProfileSectionExists(const std::string& path, const std::string& section) {
                                     path.c_str()) > 0;
 }
 
+// The profile functions write a file in place: there is nothing to keep.
+ProfileWriteBatch::ProfileWriteBatch() = default;
+ProfileWriteBatch::~ProfileWriteBatch() = default;
+
 // The flush afterwards hands the system's cached copy of the file to disk.
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value) {
