@@ -224,17 +224,25 @@ TEST(ChecksumScenario, ChecksumsWrittenByUpdCheckLetTheRunReplace) {
   EXPECT_EQ(s.ReadIni("app/shop.ini"), "[Main]\nVersionUpdate=2.0\n");
 }
 
+// The checked replacement of shop, run under strace watching the new file,
+// with these options of strace's.
+Scenario::Result RunWatchingTheNewFile(const Scenario& s, std::vector<std::string> options) {
+  s.Write("app/shop", "OLD");
+  s.Write("app/update/shop", kNew);
+  s.Write("app/update/UPDATE.INI", Script("shop", "SHA256=" + kDigest));
+  std::vector<std::string> wrapper = {
+      "timeout", "60", "strace", "-qq", "-o", "{ROOT}trace.txt", "-P", s.Path("app/update/shop")};
+  wrapper.insert(wrapper.end(), options.begin(), options.end());
+  return s.RunThrough(wrapper, {"-s", "-x"}, kTracedEnvironment);
+}
+
 // A read error of the disk while the new file is hashed: nothing moves.
 TEST(ChecksumScenario, UnreadableNewFileStaysWhereItIs) {
   if (std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
   Scenario s;
-  s.Write("app/shop", "OLD");
-  s.Write("app/update/shop", kNew);
-  s.Write("app/update/UPDATE.INI", Script("shop", "SHA256=" + kDigest));
-  const Scenario::Result r = s.RunThrough(
-      {"timeout", "60", "strace", "-f", "-qq", "-o", "{ROOT}trace.txt", "-P",
-       s.Path("app/update/shop"), "-e", "trace=read,pread64", "--inject=read,pread64:error=EIO"},
-      {"-s", "-x"}, kTracedEnvironment);
+  // -f: under Wine the reads are made by threads of its own.
+  const Scenario::Result r = RunWatchingTheNewFile(
+      s, {"-f", "-e", "trace=read,pread64", "--inject=read,pread64:error=EIO"});
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(CopyLinesAfterAges(s.LogLines()),
             std::vector<std::string>{s.Expand(kDetail + "SHA256 unreadable:{TOOLUP}shop")});
@@ -250,13 +258,8 @@ TEST(ChecksumScenario, NewFileIsReadOnceThenMoved) {
   if (UnderWine()) GTEST_SKIP() << "the calls traced are those of the Linux program";
   if (std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
   Scenario s;
-  s.Write("app/shop", "OLD");
-  s.Write("app/update/shop", kNew);
-  s.Write("app/update/UPDATE.INI", Script("shop", "SHA256=" + kDigest));
-  const Scenario::Result r = s.RunThrough(
-      {"timeout", "60", "strace", "-qq", "-o", "{ROOT}trace.txt", "-P", s.Path("app/update/shop"),
-       "-e", "trace=open,openat,read,pread64,mmap,close,rename,renameat,renameat2,link,linkat"},
-      {"-s", "-x"}, kTracedEnvironment);
+  const Scenario::Result r = RunWatchingTheNewFile(
+      s, {"-e", "trace=open,openat,read,pread64,mmap,close,rename,renameat,renameat2,link,linkat"});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   ASSERT_EQ(s.Read("app/shop"), kNew);
   std::vector<std::string> calls;
