@@ -231,7 +231,7 @@ Scenario::Result RunWatchingTheNewFile(const Scenario& s, std::vector<std::strin
   s.Write("app/update/shop", kNew);
   s.Write("app/update/UPDATE.INI", Script("shop", "SHA256=" + kDigest));
   std::vector<std::string> wrapper = {
-      "timeout", "60", "strace", "-qq", "-o", "{ROOT}trace.txt", "-P", s.Path("app/update/shop")};
+      "timeout", "60", "strace", "-qq", "-o", s.Path("trace.txt"), "-P", s.Path("app/update/shop")};
   wrapper.insert(wrapper.end(), options.begin(), options.end());
   return s.RunThrough(wrapper, {"-s", "-x"}, kTracedEnvironment);
 }
