@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Text.h"
 #include "support/CheckRun.h"
+#include "support/Command.h"
+#include "support/Strace.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -35,6 +38,27 @@ TEST(UpdCheckHash, FindsTheNewFilesAsUpdDoes) {
   EXPECT_EQ(run.output, "[OPER1] SHOP " + kAbc + "\n[OPER2] EXTRA.SO " + kAbc + "\n");
   EXPECT_EQ(ReadFile(dir / "scripts/UPDATE.INI"),
             "[OPER1]\nTYP=COPY\nFILE=SHOP\nSHA256=" + kAbc + "\n" + kept);
+}
+
+// A read error of the disk on a new file: the same, with the reason.
+TEST(UpdCheckHash, UnreadableNewFileWritesNothing) {
+  if (std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  WriteFile(dir / "shop", "abc");
+  const std::string script = "[OPER1]\nTYP=COPY\nFILE=shop\n";
+  WriteFile(dir / "UPDATE.INI", script);
+  Environment env = CurrentEnvironment();
+  for (const auto& [key, value] : kTracedEnvironment) env[key] = value;
+  const CommandResult run =
+      RunCommand({"strace", "-qq", "-o", "/dev/null", "-P", dir / "shop", "-e", "trace=read",
+                  "--inject=read:error=EIO", UPD_CHECK_BINARY, "--hash", dir / "UPDATE.INI"},
+                 env, std::chrono::seconds(60));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("cannot read " + UpperAZ(dir.path()) + "shop: Input/output error"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadFile(dir / "UPDATE.INI"), script);
 }
 
 TEST(UpdCheckHash, WrongUseAndUnreadableScriptAreErrors) {
