@@ -52,6 +52,18 @@ row "peak memory of the 100,000-operation run, against its log + 8 MiB" \
   "$r ($(( rss100k / 1024 )) MiB against $(( log100k / 1048576 )) + 8 MiB)" "≤ 1" \
   "$(verdict "$r" "<=" 1)"
 
+# --- SHA256: upd checking a new file against sha256sum reading it ------------
+SHA256SUM=$(command -v sha256sum)
+read -r _ _ sum1g upd1g rss1g < <("$B/hash_bench" "$UPD" "$SHA256SUM" 1024 5)
+read -r _ _ _ _ rss64m < <("$B/hash_bench" "$UPD" "$SHA256SUM" 64 5)
+r=$(div "$sum1g" "$upd1g")
+row "COPY of a 1 GiB new file with SHA256, upd's throughput against sha256sum's on the same file" \
+  "$r (upd $(ms "$upd1g") to check and move it, sha256sum $(ms "$sum1g"))" "≥ 0.9" \
+  "$(verdict "$r" ">=" 0.9)"
+r=$(div "$rss1g" "$rss64m")
+row "peak memory of that run against the same with a 64 MiB file" \
+  "$r ($rss1g KiB against $rss64m KiB)" "≤ 1.1" "$(verdict "$r" "<=" 1.1)"
+
 # --- the Windows profile functions under Wine --------------------------------
 WINE=/usr/lib/wine/wine64
 # wine_ini write|read ENTRIES COUNT: seconds per call of the profile functions

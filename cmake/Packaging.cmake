@@ -42,4 +42,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 # needs: FLTK, Xlib and the C++ runtime for the module, the C library for
 # upd, which carries its own C++ runtime.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# upd opens libcrypto only when a script has checksums (hash-posix.cpp), so
+# dpkg-shlibdeps cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libssl3")
 include(CPack)

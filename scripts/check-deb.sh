@@ -11,7 +11,7 @@ trap 'rm -rf "$root"' EXIT
 fail() { echo "check-deb: $*" >&2; exit 1; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libfltk1.3 libc6 libstdc++6; do
+for needed in libfltk1.3 libc6 libstdc++6 libssl3; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 dpkg -x "$deb" "$root"
@@ -23,10 +23,11 @@ done
 
 # upd carries its C++ runtime and leaves the window toolkit to its module,
 # which it opens by the full path it was linked with, wherever upd is copied
-# to; it has no run path for the loader to search.
+# to; it has no run path for the loader to search. libcrypto it opens only
+# for a script with checksums.
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
 upd_needs=$(needed "$root/usr/bin/upd")
-grep -q "libstdc++\|libfltk\|libX11" <<<"$upd_needs" && fail "upd links more than it needs: $upd_needs"
+grep -q "libstdc++\|libfltk\|libX11\|libcrypto" <<<"$upd_needs" && fail "upd links more than it needs: $upd_needs"
 readelf -d "$root/usr/bin/upd" | grep -q "RUNPATH\|RPATH" && fail "upd has a run path"
 module_path=$(strings "$root/usr/bin/upd" | grep -x "/usr/lib/.*/upd/upd-window.so" || true)
 [ -n "$module_path" ] || fail "upd does not name its installed window module"
@@ -46,16 +47,20 @@ out=$(cd tests/data/check && timeout 60 "$root/usr/bin/upd-check" gap.ini) || st
 [ "$out" = "$(cat tests/data/check/gap.expected)" ] || fail "upd-check gave: $out"
 timeout 60 "$root/usr/bin/upd-check" --help >/dev/null || fail "upd-check --help failed"
 
-# upd from the package replaces a file of a small application.
+# upd from the package replaces a file of a small application, checked by
+# the checksum that upd-check from the package wrote.
 work=$root/work
 mkdir -p "$work/app/update"
 cp "$root/usr/bin/upd" "$work/app/update/upd"
 echo old >"$work/app/shop"
 echo new >"$work/app/update/shop"
 printf '[OPER1]\nTYP=COPY\nFILE=shop\n' >"$work/app/update/UPDATE.INI"
+timeout 60 "$root/usr/bin/upd-check" --hash "$work/app/update/UPDATE.INI" >/dev/null ||
+  fail "upd-check --hash failed"
 UPD_RESTART_COMMAND="echo restart >>'$work/restart.log'" UPD_REGISTRY_DIR="$work/registry" \
   timeout 60 "$work/app/update/upd" -w "$work/app/shop" -s ||
   fail "upd from the package failed"
 [ "$(cat "$work/app/shop")" = new ] || fail "upd did not replace the file"
+grep -q "SHA256 OK" "$work/app/update/log.dat" || fail "log.dat lacks the checksum's match"
 grep -q "Operacja OK" "$work/app/update/log.dat" || fail "log.dat lacks the replacement"
 echo "check-deb: $deb is fine"

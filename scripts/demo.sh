@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job, end to end: lays out a sample application and its update
-# folder in a temporary directory, starts the application, runs upd on it in
+# folder in a temporary directory, writes the new file's checksum into the
+# script with upd-check --hash, starts the application, runs upd on it in
 # silent mode, and prints log.dat. Nothing outside that directory is touched;
 # a restart request is only recorded.
 set -euo pipefail
@@ -35,6 +36,9 @@ OPER=1
 FIELDNAME=Version
 VALUE=2.0
 INI
+# The author's last step before shipping: the new file's checksum into the script.
+echo "== upd-check --hash $app/update/UPDATE.INI"
+"$build/upd-check" --hash "$app/update/UPDATE.INI"
 
 export SAMPLEAPP_LOG=$work/sampleapp.log
 export UPD_RESTART_COMMAND="echo restart requested >> '$work/restart.log'"

@@ -6,7 +6,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset mingw
 cmake --build --preset mingw
-# Only the system's own DLLs may be imported: upd.exe must run alone.
+# Only the system's own DLLs may be imported: upd.exe must run alone. The
+# one for SHA-256, bcrypt.dll, is not imported: hash-win32.cpp loads it from
+# the system folder when a script asks for a check.
 for exe in upd.exe upd-check.exe; do
   if x86_64-w64-mingw32-objdump -p "build/mingw/$exe" | grep 'DLL Name' |
     grep -viE 'kernel32|user32|gdi32|advapi32|msvcrt'; then

@@ -1,5 +1,6 @@
 #include <exception>
 
+#include "Checksum.h"
 #include "OperationTargets.h"
 #include "UpdateTools.h"
 #include "platform/clock.h"
@@ -17,6 +18,26 @@ std::string AgeLine(const std::string& file) {
   return "File:" + file + "  FileAge:" + std::to_string(platform::FileAge(file));
 }
 
+// Whether the new file may go in place: true when it matches the checksum.
+// Else the line says why not, and nothing is moved.
+bool NewFileMatches(const std::string& LSha256, const std::string& LNewFile) {
+  switch (CheckSha256(LSha256, LNewFile).state) {
+    case TChecksumState::kMatches:
+      Log("SHA256 OK");
+      return true;
+    case TChecksumState::kDiffers:
+      Log("SHA256 mismatch:" + LNewFile);
+      return false;
+    case TChecksumState::kInvalid:
+      Log("SHA256 invalid:" + LSha256);
+      return false;
+    case TChecksumState::kUnreadable:
+      Log("SHA256 unreadable:" + LNewFile);
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool TUpdateObj::ProcessOperationCopy(const std::string& section) {
@@ -25,7 +46,10 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section) {
   const TCopyTargets targets = CopyTargets(FIniFile.ReadString(section, "FILE", ""),
                                            GlobalData->FAppDir, GlobalData->ToolDirectory());
   const std::string& LFileName = targets.LFileName;
-  bool result = !IsSpecialApplication(LFileName);
+  const std::string LSha256 = FIniFile.ReadString(section, kSha256Key, "");
+  // A checked file, as a special application, counts as failed unless its
+  // new copy is put in place.
+  bool result = !IsSpecialApplication(LFileName) && LSha256.empty();
 
   CheckRestart(section);
   Log("LShutDownApp=" + LShutDownApp);
@@ -49,6 +73,9 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section) {
     Log("Source not found:" + LNewFile);
     return result;
   }
+  // Read just before the moves, so that only they lie between the check and
+  // the file put in place.
+  if (!LSha256.empty() && !NewFileMatches(LSha256, LNewFile)) return result;
 
   // At every step the old file is under its name or the backup name, and the
   // new file under its own name or the old file's name.

@@ -52,8 +52,8 @@ class TUpdateObj {
  public:
   explicit TUpdateObj(const TIniFile& iniFile) : FIniFile(iniFile) {}
 
-  /// Replaces one file; false only when a special application's new copy
-  /// was not put in place.
+  /// Replaces one file; false only when the new copy of a special
+  /// application, or of a file with a checksum, was not put in place.
   bool ProcessOperationCopy(const std::string& section);
   /// Writes one INI entry; the version entry only while copyOk holds.
   void ProcessOperationIni(const std::string& section, bool copyOk);

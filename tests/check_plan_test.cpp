@@ -228,6 +228,48 @@ TEST(UpdCheckPlan, NewFileReplacingItselfStaysWhereItWas) {
   EXPECT_FALSE(sc.Exists("app/update/_shop"));
 }
 
+// Checked copies: the plan says whether each new file matches its checksum
+// now, and the run moves only the one that does.
+TEST(UpdCheckPlan, ChecksumsSayWhetherTheNewFileMatchesNow) {
+  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  Scenario sc;
+  sc.Write("app/update/shop", "abc");
+  sc.Write("app/update/extra.so", "abd");
+  sc.Write("app/update/lib.so", "abc");
+  sc.Write("app/update/UPDATE.INI",
+           "[OPER1]\nTYP=COPY\nFILE=shop\nSHA256=" + abc +
+               "\n[OPER2]\nTYP=COPY\nFILE=extra.so\nSHA256=" + abc +
+               "\n[OPER3]\nTYP=COPY\nFILE=lib.so\nSHA256=abc\n"
+               "[OPER4]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=VersionUpdate\nVALUE=2\n");
+  const CheckRun plan =
+      RunUpdCheck({"--plan", "--tool-dir", sc.Path("app/update"), "-s"}, sc.root().path());
+  ASSERT_EQ(plan.exitCode, 0) << plan.output;
+  const auto blocks = ParsePlan(plan.output);
+  EXPECT_EQ(Value(blocks.at("OPER1"), "checksum (matches now)"), abc) << plan.output;
+  EXPECT_TRUE(HasLine(blocks.at("OPER1"), "backup (deleted once the new file is in place)"));
+  EXPECT_EQ(Value(blocks.at("OPER2"),
+                  "checksum (does not match now, the file has "
+                  "a52d159f262b2c6ddb724a61840befc36eb30c88877a4030b65cbe86298449c9, nothing is "
+                  "replaced, the copy fails)"),
+            abc)
+      << plan.output;
+  EXPECT_FALSE(HasLine(blocks.at("OPER2"), "replaces (there)"));
+  EXPECT_TRUE(HasLine(blocks.at("OPER3"),
+                      "checksum (no SHA-256, which is 64 hexadecimal digits, nothing is replaced, "
+                      "the copy fails)"))
+      << plan.output;
+  EXPECT_EQ(Value(blocks.at("OPER4"), "version entry"),
+            "left out when a COPY before it fails that counts (of TORMEXA.EXE, BRISKULA.EXE, or "
+            "a file with a SHA256 checksum)")
+      << plan.output;
+
+  ASSERT_EQ(sc.Run({"-s", "-x"}).exitCode, 0);
+  EXPECT_EQ(sc.Read("app/shop"), "abc");
+  EXPECT_TRUE(sc.Exists("app/update/extra.so"));
+  EXPECT_TRUE(sc.Exists("app/update/lib.so"));
+  EXPECT_FALSE(sc.Exists("app/shop.ini"));
+}
+
 TEST(UpdCheckPlan, UnreadableScriptRunsNothing) {
   Scenario sc;
   const CheckRun plan =

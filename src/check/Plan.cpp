@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "Checksum.h"
 #include "IniFile.h"
 #include "NumberText.h"
 #include "OperationTargets.h"
@@ -84,19 +85,25 @@ class Planner {
     if (!shutdown.empty())
       out_ << "  closes first (SHUTDOWN=" << shutdown << "): every running " << ApplicationPath()
            << "\n";
-    const bool special = IsSpecialApplication(t.LFileName);
+    const std::string checksum = script_.ReadString(section, kSha256Key, "");
+    // Such a copy counts as failed unless its new file is put in place.
+    const bool counts = IsSpecialApplication(t.LFileName) || !checksum.empty();
     if (!There(t.LNewFile)) {
-      out_ << "  new file (missing, nothing is replaced" << (special ? ", the copy fails" : "")
+      out_ << "  new file (missing, nothing is replaced" << (counts ? ", the copy fails" : "")
            << "): " << t.LNewFile << "\n";
-      if (special) copyMayFail_ = true;
+      if (counts) copyMayFail_ = true;
       return;
     }
     out_ << "  new file (there): " << t.LNewFile << "\n";
+    if (!checksum.empty() && !ChecksumMatches(checksum, t.LNewFile)) {
+      copyMayFail_ = true;
+      return;
+    }
     if (platform::AnsiUpperCase(t.LOldFile) == platform::AnsiUpperCase(t.LNewFile)) {
       out_ << "  replaces (the new file itself, which goes to the backup and back: nothing "
               "changes"
-           << (special ? ", the copy fails" : "") << "): " << t.LOldFile << "\n";
-      if (special) copyMayFail_ = true;
+           << (counts ? ", the copy fails" : "") << "): " << t.LOldFile << "\n";
+      if (counts) copyMayFail_ = true;
       return;
     }
     out_ << "  target directory (made when missing): " << t.targetDirectory << "\n";
@@ -107,14 +114,38 @@ class Planner {
       out_ << "  backup (left over from an earlier run, the replacement fails and the old file "
               "stays): "
            << t.backupFile << "\n";
-      if (special) copyMayFail_ = true;
+      if (counts) copyMayFail_ = true;
       return;
     }
     out_ << "  backup (deleted once the new file is in place): " << t.backupFile << "\n";
-    if (special) copyMayFail_ = true;  // a refused move would count against the version entry
+    if (counts) copyMayFail_ = true;  // a refused move would count against the version entry
     changed_[t.LNewFile] = false;
     changed_[t.LOldFile] = true;
     changed_[t.backupFile] = false;
+  }
+
+  // Whether the new file, as it lies now, may go in place; says so either way.
+  bool ChecksumMatches(const std::string& checksum, const std::string& newFile) {
+    const TChecksumCheck check = CheckSha256(checksum, newFile);
+    const char* fails = ", nothing is replaced, the copy fails";
+    switch (check.state) {
+      case TChecksumState::kMatches:
+        out_ << "  checksum (matches now): " << checksum << "\n";
+        return true;
+      case TChecksumState::kDiffers:
+        out_ << "  checksum (does not match now, the file has " << check.actual << fails
+             << "): " << checksum << "\n";
+        return false;
+      case TChecksumState::kInvalid:
+        out_ << "  checksum (no SHA-256, which is 64 hexadecimal digits" << fails
+             << "): " << checksum << "\n";
+        return false;
+      case TChecksumState::kUnreadable:
+        out_ << "  checksum (the new file cannot be read now, " << check.error << fails
+             << "): " << checksum << "\n";
+        return false;
+    }
+    return false;
   }
 
   void Ini(const std::string& section) {
@@ -130,8 +161,8 @@ class Planner {
     out_ << "  INI file: " << IniTargetPath(s_.FAppDir, file) << "\n";
     out_ << "  entry: [" << key << "] " << param << "=" << value << "\n";
     if (IsVersionEntry(param) && copyMayFail_)
-      out_ << "  version entry: left out when a COPY of TORMEXA.EXE or BRISKULA.EXE before it "
-              "fails\n";
+      out_ << "  version entry: left out when a COPY before it fails that counts (of "
+              "TORMEXA.EXE, BRISKULA.EXE, or a file with a SHA256 checksum)\n";
   }
 
   void Reg(const std::string& section) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Checksum.h"
 #include "IniFile.h"
 #include "NumberText.h"
 #include "OperationTargets.h"
@@ -18,7 +19,7 @@ using platform::ProfileKey;
 using platform::ProfileSection;
 
 // The keys each operation type reads; any other key in its section is dead.
-const std::set<std::string> kCopyKeys = {"TYP", "SHUTDOWN", "FILE", "RESTARTWINDOWS"};
+const std::set<std::string> kCopyKeys = {"TYP", "SHUTDOWN", "FILE", "RESTARTWINDOWS", kSha256Key};
 const std::set<std::string> kIniKeys = {"TYP",   "FILE",  "SECTION",
                                         "PARAM", "VALUE", "RESTARTWINDOWS"};
 const std::set<std::string> kRegKeys = {"TYP", "ROOT", "KEY", "OPER", "FIELDNAME", "VALUE"};
@@ -218,6 +219,14 @@ class Checker {
            Quoted("SHUTDOWN", shutdown) +
                " closes the application all the same: any value does; leave the key out to "
                "keep it running");
+    const std::string checksum = script_.ReadString(section.name, kSha256Key, "");
+    if (!checksum.empty() && !IsSha256Text(checksum))
+      Error(LineOf(section, kSha256Key),
+            Quoted(kSha256Key, checksum) +
+                " is no SHA-256 checksum, which is 64 hexadecimal digits" +
+                ChecksumFault(checksum) +
+                ": the new file is never put in place and the copy fails; upd-check --hash "
+                "writes the right one");
     CheckRestart(section);
   }
 
@@ -306,6 +315,13 @@ class Checker {
       Warn(line, Quoted("VALUE", text) + " reads as " + std::to_string(*value) +
                      " (32 bits, two's complement): " + std::to_string(*value) + ".0 is written");
     }
+  }
+
+  // What keeps a value from being a checksum, for a value that is none.
+  static std::string ChecksumFault(const std::string& value) {
+    if (value.size() != 64) return " (this has " + std::to_string(value.size()) + " characters)";
+    const size_t other = value.find_first_not_of("0123456789abcdefABCDEF");
+    return other == std::string::npos ? "" : std::string(" ('") + value[other] + "' is none)";
   }
 
   static std::string HexOf(unsigned long long value) {

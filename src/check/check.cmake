@@ -1,5 +1,6 @@
 # upd-check: the script checker and its dry run, on the same core as upd.
 add_library(updcheck STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/Checksums.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Plan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptCheck.cpp
 )

@@ -1,10 +1,12 @@
 // upd-check: finds the silent pitfalls of an update script before it ships,
-// and shows what upd would do with it (--plan), changing nothing.
+// shows what upd would do with it (--plan), changing nothing, and writes the
+// checksums of its new files into it (--hash).
 #include <filesystem>
 #include <iostream>
 
 #include "PathText.h"
 #include "Text.h"
+#include "check/Checksums.h"
 #include "check/Plan.h"
 #include "check/ScriptCheck.h"
 #include "platform/path.h"
@@ -16,17 +18,14 @@ const char* kUsage =
     "usage: upd-check SCRIPT\n"
     "       upd-check --plan [--tool-dir DIRECTORY] [upd's switches: -f SCRIPT, -w PROGRAM, "
     "-z PROGRAM, -s, -d]\n"
+    "       upd-check --hash SCRIPT [--tool-dir DIRECTORY]\n"
     "Diagnostics go to standard output as SCRIPT:LINE: warning|error: text.\n"
-    "Exit status: 0 no finding, 1 warnings only, 2 errors or an unreadable script.\n";
+    "Exit status: 0 no finding, 1 warnings only, 2 errors or an unreadable script.\n"
+    "--hash writes SHA256 into every COPY section that runs, from its new file in the tool\n"
+    "directory (default: the script's); exit status 2, nothing written, when one is missing.\n";
 
-// Where upd is taken to lie: as given, else beside the script named with
-// -f, else the current directory; absolute and ending in a delimiter.
-std::string ToolDirectory(const std::string& given, const std::vector<std::string>& updArguments) {
-  std::string dir = given;
-  for (size_t i = 0; dir.empty() && i + 1 < updArguments.size(); ++i) {
-    const std::string word = UpperAZ(updArguments[i]);
-    if (word == "-F" || word == "-FILE") dir = ExtractFilePath(updArguments[i + 1]);
-  }
+// A directory as absolute and ending in a delimiter; empty: the current one.
+std::string AbsoluteDirectory(const std::string& dir) {
   std::error_code error;
   std::string absolute = std::filesystem::absolute(dir.empty() ? "." : dir, error).string();
   if (error) absolute = dir;
@@ -34,6 +33,17 @@ std::string ToolDirectory(const std::string& given, const std::vector<std::strin
     absolute.resize(absolute.size() - 2);
   if (!EndsWithDelimiter(absolute)) absolute += platform::PathDelimiter();
   return absolute;
+}
+
+// Where upd is taken to lie: as given, else beside the script named with
+// -f, else the current directory.
+std::string ToolDirectory(const std::string& given, const std::vector<std::string>& updArguments) {
+  std::string dir = given;
+  for (size_t i = 0; dir.empty() && i + 1 < updArguments.size(); ++i) {
+    const std::string word = UpperAZ(updArguments[i]);
+    if (word == "-F" || word == "-FILE") dir = ExtractFilePath(updArguments[i + 1]);
+  }
+  return AbsoluteDirectory(dir);
 }
 
 int Plan(const std::vector<std::string>& args) {
@@ -48,6 +58,28 @@ int Plan(const std::vector<std::string>& args) {
   return PrintPlan(std::cout, updArguments, ToolDirectory(toolDir, updArguments));
 }
 
+// --hash SCRIPT [--tool-dir DIRECTORY], in either order; upd is taken to lie
+// beside the script unless the tool directory is given.
+int Hash(const std::vector<std::string>& args) {
+  std::string script, toolDir;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--tool-dir" && i + 1 < args.size()) {
+      toolDir = args[++i];
+    } else if (script.empty() && !args[i].empty() && args[i][0] != '-') {
+      script = args[i];
+    } else {
+      std::cerr << kUsage;
+      return 2;
+    }
+  }
+  if (script.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  return WriteChecksums(std::cout, std::cerr, script,
+                        AbsoluteDirectory(toolDir.empty() ? ExtractFilePath(script) : toolDir));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +90,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!args.empty() && args[0] == "--plan") return Plan(args);
+  if (!args.empty() && args[0] == "--hash") return Hash(args);
   if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
     std::cerr << kUsage;
     return 2;

@@ -8,9 +8,11 @@
 #include <ctime>
 #include <string>
 
+#include "Checksum.h"
 #include "Errors.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/hash.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/profile.h"
@@ -128,6 +130,36 @@ void Files(const std::string& dir) {
   Check(platform::RemoveFile(dir + "b") && platform::FileAge(dir + "b") == -1, "deleted");
 }
 
+// SHA-256 through CNG: digests as sha256sum gives them, over more than one
+// block of reading; nothing for a missing file, a directory, or a file that
+// another handle may still be writing.
+void Hashes(const std::string& dir) {
+  std::string letters(300000, ' ');
+  for (size_t i = 0; i < letters.size(); ++i) letters[i] = static_cast<char>('a' + i % 23);
+  const struct {
+    const char* name;
+    std::string content;
+    const char* digest;
+  } cases[] = {
+      {"empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"letters", letters, "c6d3b1ba3f99cc6c2ec9b02182bcb40f959d8494357d7c20886e649414b40a4f"}};
+  platform::Sha256Digest digest;
+  std::string error;
+  for (const auto& c : cases) {
+    Write(dir + c.name, c.content);
+    Check(platform::FileSha256(dir + c.name, &digest, &error) && Sha256Text(digest) == c.digest,
+          std::string("SHA-256 of ") + c.name + ": " + error);
+  }
+  Check(!platform::FileSha256(dir + "missing", &digest, &error) && !error.empty(),
+        "a missing file has no digest");
+  Check(!platform::FileSha256(dir + "x", &digest, &error), "a directory has no digest");
+  HANDLE writer = ::CreateFileA((dir + "abc").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+  Check(!platform::FileSha256(dir + "abc", &digest, &error), "a file open for writing is not read");
+  ::CloseHandle(writer);
+}
+
 void Profiles(const std::string& dir) {
   const std::string ini = dir + "p.ini";
   Write(ini, "[Empty]\r\n[Main]\r\nName = \"quoted\" \r\n");
@@ -208,6 +240,7 @@ int main(int argc, char** argv) {
   Paths();
   Texts();
   Files(dir);
+  Hashes(dir);
   Profiles(dir);
   Registry();
   Processes();

@@ -5,6 +5,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fileage-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/forms-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hash-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ini-edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/forms-common.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-engine.cpp
@@ -32,4 +33,8 @@ set(UPD_PLATFORM_SOURCES
 # The window toolkit lives in a module of its own (window-module.cmake),
 # loaded only when a window is wanted.
 set(UPD_PLATFORM_LIBRARIES ${CMAKE_DL_LIBS})
-set(UPD_PLATFORM_INCLUDE_DIRS)
+# SHA-256 comes from OpenSSL's libcrypto (Debian: libssl-dev to build,
+# libssl3 to run), which hash-posix.cpp opens on first use: only its headers
+# are needed here, nothing is linked.
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
+set(UPD_PLATFORM_INCLUDE_DIRS ${OPENSSL_INCLUDE_DIR})

@@ -10,6 +10,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dirs-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/forms-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hash-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-list-win32.cpp
@@ -18,8 +19,8 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/system-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text-win32.cpp
 )
-# ANSI functions throughout; user32, gdi32 and advapi32 are linked, psapi and
-# the ToolHelp functions are found at run time.
+# ANSI functions throughout; user32, gdi32 and advapi32 are linked, psapi,
+# bcrypt (SHA-256) and the ToolHelp functions are found at run time.
 target_compile_definitions(updcore PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_libraries(updcore PUBLIC user32 gdi32 advapi32)
 # A GUI program: no console window opens when it starts.

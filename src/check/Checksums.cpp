@@ -1,0 +1,66 @@
+#include "check/Checksums.h"
+
+#include <vector>
+
+#include "Checksum.h"
+#include "IniFile.h"
+#include "OperationTargets.h"
+#include "platform/files.h"
+#include "platform/hash.h"
+#include "platform/profile.h"
+
+namespace {
+
+struct Found {
+  std::string section;
+  std::string fileName;
+  std::string digest;
+};
+
+}  // namespace
+
+int WriteChecksums(std::ostream& out, std::ostream& err, const std::string& script,
+                   const std::string& toolDir) {
+  std::vector<platform::ProfileSection> listing;
+  std::string error;
+  if (!platform::ListProfile(script, &listing, &error)) {
+    err << script << ": cannot read the script: " << error << "\n";
+    return 2;
+  }
+  // Every file is read before anything is written, so that a missing one
+  // leaves the script as it was.
+  const TIniFile reader(script);
+  std::vector<Found> found;
+  bool failed = false;
+  for (unsigned long long n = 1;; ++n) {
+    const std::string section = "OPER" + std::to_string(n);
+    if (!reader.SectionExists(section)) break;
+    if (reader.ReadString(section, "TYP", "") != "COPY") continue;
+    // The application directory only places the replaced file; the new one
+    // lies in the tool directory whatever FILE says.
+    const TCopyTargets t = CopyTargets(reader.ReadString(section, "FILE", ""), "", toolDir);
+    platform::Sha256Digest digest;
+    if (platform::FileAge(t.LNewFile) == -1) {
+      err << script << ": [" << section << "] the new file is missing: " << t.LNewFile << "\n";
+      failed = true;
+    } else if (!platform::FileSha256(t.LNewFile, &digest, &error)) {
+      err << script << ": [" << section << "] cannot read " << t.LNewFile << ": " << error << "\n";
+      failed = true;
+    } else {
+      found.push_back({section, t.LFileName, Sha256Text(digest)});
+    }
+  }
+  if (failed) {
+    err << script << ": nothing written\n";
+    return 2;
+  }
+  for (const Found& f : found) {
+    if (reader.ReadString(f.section, kSha256Key, "") != f.digest &&
+        !platform::WriteProfileString(script, f.section, kSha256Key, f.digest)) {
+      err << script << ": cannot write " << kSha256Key << " into [" << f.section << "]\n";
+      return 2;
+    }
+    out << "[" << f.section << "] " << f.fileName << " " << f.digest << "\n";
+  }
+  return 0;
+}

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "Text.h"
+#include "support/CheckRun.h"
+#include "support/Command.h"
+#include "support/Strace.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const std::string kAbc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+// One new file missing, another there: the script keeps every byte, since
+// a checksum written for part of the update would ship a half-checked one.
+TEST(UpdCheckHash, MissingNewFileWritesNothing) {
+  TempDir dir;
+  WriteFile(dir / "update/shop", "abc");
+  const std::string script = "[OPER1]\nTYP=COPY\nFILE=shop\n[OPER2]\nTYP=COPY\nFILE=gone.so\n";
+  WriteFile(dir / "update/UPDATE.INI", script);
+  const CheckRun run = RunUpdCheck({"--hash", "update/UPDATE.INI"}, dir.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(ReadFile(dir / "update/UPDATE.INI"), script);
+}
+
+// The new files are looked for where upd would look: in the tool folder
+// given (else the script's), by the file name part of FILE, in any letter
+// case; a checksum already right is left as it stands.
+TEST(UpdCheckHash, FindsTheNewFilesAsUpdDoes) {
+  TempDir dir;
+  WriteFile(dir / "tool/Shop", "abc");
+  WriteFile(dir / "tool/extra.so", "abc");
+  const std::string kept = "[OPER2]\nTYP=COPY\nFILE=lib/EXTRA.SO\nSHA256=" + kAbc + "\n";
+  WriteFile(dir / "scripts/UPDATE.INI", "[OPER1]\nTYP=COPY\nFILE=SHOP\n" + kept);
+  const CheckRun run =
+      RunUpdCheck({"--hash", "scripts/UPDATE.INI", "--tool-dir", "tool"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "[OPER1] SHOP " + kAbc + "\n[OPER2] EXTRA.SO " + kAbc + "\n");
+  EXPECT_EQ(ReadFile(dir / "scripts/UPDATE.INI"),
+            "[OPER1]\nTYP=COPY\nFILE=SHOP\nSHA256=" + kAbc + "\n" + kept);
+}
+
+// A read error of the disk on a new file: the same, with the reason.
+TEST(UpdCheckHash, UnreadableNewFileWritesNothing) {
+  if (std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  WriteFile(dir / "shop", "abc");
+  const std::string script = "[OPER1]\nTYP=COPY\nFILE=shop\n";
+  WriteFile(dir / "UPDATE.INI", script);
+  Environment env = CurrentEnvironment();
+  for (const auto& [key, value] : kTracedEnvironment) env[key] = value;
+  const CommandResult run =
+      RunCommand({"strace", "-qq", "-o", "/dev/null", "-P", dir / "shop", "-e", "trace=read",
+                  "--inject=read:error=EIO", UPD_CHECK_BINARY, "--hash", dir / "UPDATE.INI"},
+                 env, std::chrono::seconds(60));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("cannot read " + UpperAZ(dir.path()) + "shop: Input/output error"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadFile(dir / "UPDATE.INI"), script);
+}
+
+TEST(UpdCheckHash, WrongUseAndUnreadableScriptAreErrors) {
+  TempDir dir;
+  EXPECT_EQ(RunUpdCheck({"--hash"}, dir.path()).exitCode, 2);
+  EXPECT_EQ(RunUpdCheck({"--hash", "a.ini", "b.ini"}, dir.path()).exitCode, 2);
+  EXPECT_EQ(RunUpdCheck({"--hash", "missing.ini"}, dir.path()).exitCode, 2);
+}
+
+}  // namespace
