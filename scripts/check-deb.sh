@@ -19,7 +19,9 @@ for file in usr/bin/upd usr/bin/upd-check usr/share/man/man1/upd.1.gz \
   usr/share/man/man1/upd-check.1.gz; do
   [ -e "$root/$file" ] || fail "$file is missing"
 done
-[ -x "$root/usr/bin/upd" ] && [ -x "$root/usr/bin/upd-check" ] || fail "programs not executable"
+for program in upd upd-check; do
+  [ -x "$root/usr/bin/$program" ] || fail "$program is not executable"
+done
 
 # upd carries its C++ runtime and leaves the window toolkit to its module,
 # which it opens by the full path it was linked with, wherever upd is copied
