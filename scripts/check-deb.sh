@@ -2,7 +2,8 @@
 # Unpacks a Debian package of upd into a throwaway root and checks it: the
 # dependencies declared, the programs, the window module and the pages in
 # their places, upd-check running from there on a fixture script, and upd
-# running a small update.
+# running a small update; and has Debian's checker, lintian, find no error
+# and no warning in it (informational tags are shown, and pass).
 set -euo pipefail
 deb=$1
 cd "$(dirname "$0")/.."
@@ -60,4 +61,5 @@ UPD_RESTART_COMMAND="echo restart >>'$work/restart.log'" UPD_REGISTRY_DIR="$work
   fail "upd from the package failed"
 [ "$(cat "$work/app/shop")" = new ] || fail "upd did not replace the file"
 grep -q "Operacja OK" "$work/app/update/log.dat" || fail "log.dat lacks the replacement"
+lintian --fail-on error,warning --display-info "$deb" || fail "lintian found errors or warnings"
 echo "check-deb: $deb is fine"
