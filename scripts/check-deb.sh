@@ -61,5 +61,6 @@ UPD_RESTART_COMMAND="echo restart >>'$work/restart.log'" UPD_REGISTRY_DIR="$work
   fail "upd from the package failed"
 [ "$(cat "$work/app/shop")" = new ] || fail "upd did not replace the file"
 grep -q "Operacja OK" "$work/app/update/log.dat" || fail "log.dat lacks the replacement"
+command -v lintian >/dev/null || fail "lintian is missing (scripts/install-deps.sh --test installs it)"
 lintian --fail-on error,warning --display-info "$deb" || fail "lintian found errors or warnings"
 echo "check-deb: $deb is fine"
