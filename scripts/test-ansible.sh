@@ -163,6 +163,9 @@ recap() {  # output file, host, field: the host's count in the play recap
 fatal_of() {  # output file, host: the host's failure line
   grep "^fatal: \[$2\]" "$1" || true
 }
+outcome() {  # output file, task name, host: ok, changed, skipping, ...
+  sed -n "/^TASK \[upd : $2\]/,/^\$/s/^\([a-z]*\): \[$3\].*/\1/p" "$1"
+}
 # upd upper-cases the application's folder from -w (a to z).
 reason="EIniFileException: Unable to write to $work/shop-bad/blocked.ini"
 
@@ -203,6 +206,8 @@ status=$(play "$out")
 check "the rerun ends with exit code 2 again (got $status)" test "$status" = 2
 check "shop-good: the rerun changes nothing" test "$(recap "$out" shop-good changed)" = 0
 check "shop-good: the rerun does not fail" test "$(recap "$out" shop-good failed)" = 0
+check "shop-bad: the update folder, unchanged, is not copied again" \
+  test "$(outcome "$out" "Put the update folder in place (only the files that differ)" shop-bad)" = ok
 check "shop-bad: fails again, with the reason" grep -q -i -F "$reason" <<<"$(fatal_of "$out" shop-bad)"
 check "shop-good: the application left running" running "$new_good"
 check "shop-good: the application not started once more" \
