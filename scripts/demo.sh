@@ -69,6 +69,7 @@ cat "$SAMPLEAPP_LOG"
 [ -f "$app/shop.ini" ] && { echo "== shop.ini:"; cat "$app/shop.ini"; }
 [ -d "$UPD_REGISTRY_DIR" ] && { echo "== registry store:"; cat "$UPD_REGISTRY_DIR"/*; }
 [ -f "$work/restart.log" ] && cat "$work/restart.log"
-pkill -f "^$app/shop" 2>/dev/null || true
+# The application upd started runs as <tool folder>/../shop.
+pkill -f "^$app/" 2>/dev/null || true
 echo "== demo folder: $work"
 exit "$status"
