@@ -71,7 +71,8 @@ if [ -x "$WINE" ] && command -v x86_64-w64-mingw32-g++ >/dev/null; then
   x86_64-w64-mingw32-g++ -O2 -std=c++20 -static -o "$work/ini_win.exe" bench/win/ini_win.cpp
   export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
   mkdir -p "$work/win"
-  windir="Z:$(echo "$work/win" | tr / '\\')"
+  windir=$work/win
+  windir="Z:${windir//\//\\}"
   timeout 300 "$WINE" wineboot --init >/dev/null 2>&1 || true
   wine_ini() { timeout 600 "$WINE" "$work/ini_win.exe" "$1" "$windir" "$2" "$3" | tr -d '\r'; }
   wine_note="measured under Wine"

@@ -28,6 +28,7 @@ for n in $(seq 1 1000); do
     printf '[OPER%d]\nTYP=INI\nFILE=conf%d.ini\nSECTION=Bench\nPARAM=P%d\nVALUE=%d\n' \
       "$n" $((n % 10)) "$n" "$n"
   else
+    # shellcheck disable=SC2016 # $ is the script's hexadecimal prefix
     printf '[OPER%d]\nTYP=REG\nROOT=$80000001\nKEY=Software\\Bench\\K%d\nOPER=2\nFIELDNAME=V%d\nVALUE=%d\n' \
       "$n" $((n % 10)) "$n" "$n"
   fi
@@ -49,7 +50,7 @@ silent_run() {
   fresh
   local start
   start=$(now)
-  DISPLAY= "$tool/upd" -s -x
+  DISPLAY='' "$tool/upd" -s -x
   since "$start"
 }
 

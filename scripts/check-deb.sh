@@ -2,7 +2,8 @@
 # Unpacks a Debian package of upd into a throwaway root and checks it: the
 # dependencies declared, the programs, the window module and the pages in
 # their places, upd-check running from there on a fixture script, and upd
-# running a small update.
+# running a small update; and has Debian's checker, lintian, find no error
+# and no warning in it (informational tags are shown, and pass).
 set -euo pipefail
 deb=$1
 cd "$(dirname "$0")/.."
@@ -19,7 +20,9 @@ for file in usr/bin/upd usr/bin/upd-check usr/share/man/man1/upd.1.gz \
   usr/share/man/man1/upd-check.1.gz; do
   [ -e "$root/$file" ] || fail "$file is missing"
 done
-[ -x "$root/usr/bin/upd" ] && [ -x "$root/usr/bin/upd-check" ] || fail "programs not executable"
+for program in upd upd-check; do
+  [ -x "$root/usr/bin/$program" ] || fail "$program is not executable"
+done
 
 # upd carries its C++ runtime and leaves the window toolkit to its module,
 # which it opens by the full path it was linked with, wherever upd is copied
@@ -63,4 +66,6 @@ UPD_RESTART_COMMAND="echo restart >>'$work/restart.log'" UPD_REGISTRY_DIR="$work
 [ "$(cat "$work/app/shop")" = new ] || fail "upd did not replace the file"
 grep -q "SHA256 OK" "$work/app/update/log.dat" || fail "log.dat lacks the checksum's match"
 grep -q "Operacja OK" "$work/app/update/log.dat" || fail "log.dat lacks the replacement"
+command -v lintian >/dev/null || fail "lintian is missing (scripts/install-deps.sh --test installs it)"
+lintian --fail-on error,warning --display-info "$deb" || fail "lintian found errors or warnings"
 echo "check-deb: $deb is fine"

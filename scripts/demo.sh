@@ -43,7 +43,10 @@ echo "== upd-check --hash $app/update/UPDATE.INI"
 export SAMPLEAPP_LOG=$work/sampleapp.log
 export UPD_RESTART_COMMAND="echo restart requested >> '$work/restart.log'"
 export UPD_REGISTRY_DIR=$work/registry
-"$app/shop" &
+# Started from a subshell, so that this shell has no job of its own to report
+# as killed when upd terminates the application.
+("$app/shop" & echo $! >"$work/shop.pid")
+old_pid=$(cat "$work/shop.pid")
 sleep 0.3
 
 echo "== running: $app/update/upd -w $app/shop -s -d"
@@ -51,6 +54,18 @@ status=0
 "$app/update/upd" -w "$app/shop" -s -d || status=$?
 sleep 0.5
 echo "== upd exit code: $status"
+# A process gone, or a zombie its new parent has not reaped, has ended.
+case $(ps -o stat= -p "$old_pid" || true) in
+  '' | Z*) ended=yes ;;
+  *) ended=no ;;
+esac
+if [ "$ended" = yes ] && grep -q "2.0 running" "$SAMPLEAPP_LOG"; then
+  echo "== upd terminated the running sample application 1.0 (process $old_pid)"
+  echo "   and, as -d asks, started it again: now it runs version 2.0"
+else
+  echo "== the sample application was not terminated and started again as expected:" \
+    "see its log below"
+fi
 echo "== log.dat:"
 tr -d '\r' <"$app/update/log.dat"
 echo "== sample application log:"
@@ -58,6 +73,7 @@ cat "$SAMPLEAPP_LOG"
 [ -f "$app/shop.ini" ] && { echo "== shop.ini:"; cat "$app/shop.ini"; }
 [ -d "$UPD_REGISTRY_DIR" ] && { echo "== registry store:"; cat "$UPD_REGISTRY_DIR"/*; }
 [ -f "$work/restart.log" ] && cat "$work/restart.log"
-pkill -f "^$app/shop" 2>/dev/null || true
+# The application upd started runs as <tool folder>/../shop.
+pkill -f "^$app/" 2>/dev/null || true
 echo "== demo folder: $work"
 exit "$status"

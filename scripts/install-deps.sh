@@ -14,6 +14,9 @@ packages+=(dpkg-dev file)            # the Debian package and its check
 packages+=(libfltk1.3-dev libx11-dev xvfb xdotool x11-apps imagemagick)
 # bench/run.sh asks for its tools too: the Windows side of the INI figures runs under Wine.
 [ "${1:-}" = "--bench" ] && packages+=(hyperfine time wine wine64 g++-mingw-w64-x86-64)
+# scripts/test.sh: Debian's package checker, the linters of the scripts and
+# manual pages, and Ansible for the role's test (no part of the package).
+[ "${1:-}" = "--test" ] && packages+=(lintian shellcheck mandoc ansible-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

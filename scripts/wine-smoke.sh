@@ -78,6 +78,7 @@ x86_64-w64-mingw32-gcc -O2 -mwindows -DSHOP_VERSION='"1"' -o "$app/shop.exe" "$r
 x86_64-w64-mingw32-gcc -O2 -mwindows -DSHOP_VERSION='"2"' -o "$tool/shop.exe" "$root/tests/wine/shop.c"
 cp "$exe" "$tool/upd.exe"
 printf '[Main]\r\nVersionUpdate=1.0\r\n' >"$app/shop.ini"
+# shellcheck disable=SC2016 # $ is the script's hexadecimal prefix
 printf '%s\r\n' '[OPER1]' 'TYP=COPY' 'FILE=shop.exe' \
   '[OPER2]' 'TYP=INI' 'FILE=shop.ini' 'SECTION=Main' 'PARAM=VersionUpdate' 'VALUE=2.0' \
   '[OPER3]' 'TYP=REG' 'ROOT=$80000001' 'KEY=Software\UpdSmoke' 'OPER=1' 'FIELDNAME=Version' 'VALUE=2.0' \
@@ -118,6 +119,7 @@ log="$tool/log.dat"
 check "log.dat is written" test -f "$log"
 check "every line of log.dat ends in CR LF" \
   bash -c "[[ \$(grep -c \$'\\r\$' '$log') == \$(wc -l <'$log') && \$(tail -c2 '$log' | od -An -c | tr -d ' ') == '\\r\\n' ]]"
+# shellcheck disable=SC2018,SC2019 # upd upper-cases a to z only, whatever the locale
 applicationUpper=$(winpath "$app/shop.exe" | tr a-z A-Z)
 for line in W "$applicationUpper" S D "FModeSilent: -1" "FconfigFile: $(winpath "$tool/UPDATE.INI")" \
   "FCloseApplication: SHOP.EXE" "FRunAppAfterFinish: -1" \
@@ -194,6 +196,7 @@ if [[ -n ${DISPLAY:-} ]] && command -v xdotool >/dev/null; then
   check "silent mode: the tool ends once the box is dismissed" ended "$upd"
   finish_upd
   check "silent mode: exit code 1 after a failure (got $code)" test "$code" = 1
+  # shellcheck disable=SC2018,SC2019 # upd upper-cases a to z only
   check "silent mode: log.dat holds the lines up to the failure" \
     has_line "$log" "----:INI:$(winpath "$app/" | tr a-z A-Z)missing\x.ini"
 else
