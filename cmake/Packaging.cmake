@@ -27,7 +27,7 @@ add_custom_target(man-pages ALL DEPENDS ${UPD_MAN_PAGES})
 install(FILES ${UPD_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_PACKAGE_NAME upd)
-set(CPACK_PACKAGE_VERSION 1.0.0)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "upd maintainers <upd@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "application update tool: replaces files, writes INI entries and registry values")
