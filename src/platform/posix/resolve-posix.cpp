@@ -78,12 +78,12 @@ int64_t Now() {
 }
 
 // How long after its last check an index takes this process's own changes
-// as the only ones. A change of the directory stamps it anew, so an index
-// kept up by own changes alone would never see another process's change
-// made between its check and them: a name added beside one it knows (which
-// would hide that the two now match alike) or one removed. Checked this
-// recently, only a change made in the same moment goes unseen; else the
-// directory is read afresh when next needed.
+// as the only ones. An own change stamps the index anew, so one kept up by
+// own changes alone would never see what another process changed between
+// its check and them, such as a second spelling of a name it knows, which
+// the lookup would then take for the only one. Checked this recently, only
+// a change made in the same moment goes unseen; else the directory is read
+// afresh when next needed.
 constexpr int64_t kOwnChangesAloneFor = 10;
 
 void Stamp(DirectoryIndex& index, const struct stat& st) {
