@@ -80,9 +80,14 @@ int32_t FileAge(const std::string& path) {
   WIN32_FIND_DATAA found;
   if (!FindFile(path, &found)) return -1;
   FILETIME local;
+  SYSTEMTIME when;
   WORD date, time;
   if (!::FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) ||
-      !::FileTimeToDosDateTime(&local, &date, &time))
+      !::FileTimeToSystemTime(&local, &when))
+    return -1;
+  // Only the years seven bits hold: Windows refuses the others, Wine's
+  // FileTimeToDosDateTime wraps them round into another date.
+  if (when.wYear < 1980 || when.wYear > 2107 || !::FileTimeToDosDateTime(&local, &date, &time))
     return -1;
   return static_cast<int32_t>(static_cast<uint32_t>(date) << 16 | time);
 }
