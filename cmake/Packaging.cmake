@@ -37,12 +37,12 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/copyright ${UPD_DOC_F
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/upd)
 
 set(CPACK_PACKAGE_NAME upd)
-# The version is the one of the changelog's latest entry.
+# The version is the project's; the changelog's latest entry must name it.
 file(STRINGS ${UPD_CHANGELOG} UPD_CHANGELOG_TOP LIMIT_COUNT 1)
-if(NOT UPD_CHANGELOG_TOP MATCHES "^upd \\(([^)]+)\\)")
-  message(FATAL_ERROR "no version in the first line of ${UPD_CHANGELOG}")
+if(NOT UPD_CHANGELOG_TOP MATCHES "^upd \\(([^)]+)\\)" OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "the first line of ${UPD_CHANGELOG} must name version ${PROJECT_VERSION}")
 endif()
-set(CPACK_PACKAGE_VERSION ${CMAKE_MATCH_1})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # A reserved documentation domain until the project has an address of its own.
 set(CPACK_PACKAGE_CONTACT "upd maintainers <upd@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY

@@ -69,7 +69,9 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section) {
   Log("FileOld:" + LOldFile);
   Log(AgeLine(LNewFile));
   Log(AgeLine(LOldFile));
-  if (platform::FileAge(LNewFile) == -1) {
+  // Whether the new file is there decides, never its age, which is -1 too
+  // for a file dated outside what the age can hold (before 1980).
+  if (!platform::FileExists(LNewFile)) {
     Log("Source not found:" + LNewFile);
     return result;
   }

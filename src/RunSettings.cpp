@@ -8,15 +8,46 @@
 
 namespace {
 
+std::string WithoutSwitchPrefix(std::string argument) {
+  if (!argument.empty() && platform::IsSwitchPrefix(argument[0])) argument.erase(0, 1);
+  return argument;
+}
+
+// Each entry is its argument upper-cased, less one switch prefix, so the
+// argument at the same position gives its spelling.
 std::vector<std::string> NormaliseArguments(const std::vector<std::string>& arguments) {
   std::vector<std::string> params;
   if (arguments.size() < 2) return params;  // a single argument is ignored altogether
-  for (const std::string& argument : arguments) {
-    std::string entry = UpperAZ(argument);
-    if (!entry.empty() && platform::IsSwitchPrefix(entry[0])) entry.erase(0, 1);
-    params.push_back(std::move(entry));
-  }
+  for (const std::string& argument : arguments)
+    params.push_back(WithoutSwitchPrefix(UpperAZ(argument)));
   return params;
+}
+
+// A path the run uses and the same as given, kept where they differ.
+void AddSpelling(std::vector<platform::Spelling>* spellings, const std::string& used,
+                 const std::string& given) {
+  if (used != given) spellings->push_back({used, given});
+}
+
+// The spellings of a run, the tool's own folder first, which so goes before
+// a switch naming it otherwise; then the application's program file and its
+// folder (which the operations use on their own), then the script.
+std::vector<platform::Spelling> Spellings(const std::vector<std::string>& arguments,
+                                          const std::vector<std::string>& params,
+                                          const std::string& toolDir,
+                                          std::optional<size_t> application,
+                                          std::optional<size_t> script) {
+  std::vector<platform::Spelling> spellings;
+  AddSpelling(&spellings, ToolDirSpelling(toolDir).used, toolDir);
+  if (application) {
+    const std::string given = WithoutSwitchPrefix(arguments[*application + 1]);
+    const std::string& used = params[*application + 1];
+    AddSpelling(&spellings, used, given);
+    AddSpelling(&spellings, ExtractFilePath(used), ExtractFilePath(given));
+  }
+  if (script)
+    AddSpelling(&spellings, params[*script + 1], WithoutSwitchPrefix(arguments[*script + 1]));
+  return spellings;
 }
 
 std::optional<size_t> FindSwitch(const std::vector<std::string>& params, std::string_view name) {
@@ -53,7 +84,9 @@ TRunSettings ReadRunSettings(const std::vector<std::string>& arguments, const st
 
   std::optional<size_t> fileSwitch = FindSwitch(s.FParams, "F");
   if (!fileSwitch) fileSwitch = FindSwitch(s.FParams, "FILE");
+  std::optional<size_t> scriptSwitch;  // the switch whose value is the script
   if (auto script = SwitchValue(s.FParams, fileSwitch)) {
+    scriptSwitch = fileSwitch;
     s.FconfigFile = *script;
     s.FFileDir = ExtractFilePath(*script);
     if (s.FFileDir.empty()) s.FFileDir = toolDir;
@@ -66,14 +99,18 @@ TRunSettings ReadRunSettings(const std::vector<std::string>& arguments, const st
 
   std::optional<size_t> waitSwitch = FindSwitch(s.FParams, "W");
   s.FWaitToClose = waitSwitch.has_value();
+  std::optional<size_t> applicationSwitch;  // the switch whose value is the application
   if (auto application = SwitchValue(s.FParams, waitSwitch)) {
+    applicationSwitch = waitSwitch;
     s.FCloseApplication = ExtractFileName(*application);
     s.FAppDir = ExtractFilePath(*application);
   }
   log.push_back("FWaitToClose: " + BoolText(s.FWaitToClose));
 
-  if (auto application = SwitchValue(s.FParams, FindSwitch(s.FParams, "Z"));
+  const std::optional<size_t> otherSwitch = FindSwitch(s.FParams, "Z");
+  if (auto application = SwitchValue(s.FParams, otherSwitch);
       application && s.FCloseApplication.empty()) {
+    applicationSwitch = otherSwitch;
     s.FCloseApplication = ExtractFileName(*application);
     s.FAppDir = ExtractFilePath(*application);
   }
@@ -87,7 +124,12 @@ TRunSettings ReadRunSettings(const std::vector<std::string>& arguments, const st
     log.push_back("FAppDir: " + s.FAppDir);
   }
   log.push_back(std::string(65, '='));
+  s.FSpellings = Spellings(arguments, s.FParams, toolDir, applicationSwitch, scriptSwitch);
   return s;
+}
+
+platform::Spelling ToolDirSpelling(const std::string& toolDir) {
+  return {UpperAZ(toolDir), toolDir};
 }
 
 std::string LogFilePath(const std::string& toolDir) {

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 /// The settings of one run as the command line fixes them.
 struct TRunSettings {
   std::vector<std::string> FParams;
@@ -12,6 +14,10 @@ struct TRunSettings {
   std::string FFileDir;
   std::string FAppDir;
   std::string FCloseApplication;
+  /// The tool directory and the paths the switches named, as the run uses
+  /// them (upper-cased) and as they were given, where the two differ: the
+  /// files are looked up under the given ones (platform::NamedPaths).
+  std::vector<platform::Spelling> FSpellings;
 };
 
 /// Reads the arguments (the words after the program's name) of a tool lying
@@ -19,6 +25,9 @@ struct TRunSettings {
 /// of the run log: the normalised arguments and one line per setting.
 TRunSettings ReadRunSettings(const std::vector<std::string>& arguments, const std::string& toolDir,
                              std::vector<std::string>* openingLines);
+
+/// The tool directory as the operations use it and as the system gave it.
+platform::Spelling ToolDirSpelling(const std::string& toolDir);
 
 /// Where the finish saves the run log.
 std::string LogFilePath(const std::string& toolDir);

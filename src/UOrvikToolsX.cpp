@@ -3,7 +3,6 @@
 #include "Errors.h"
 #include "PathText.h"
 #include "platform/process.h"
-#include "platform/text.h"
 
 bool KillProcess(const std::string& name) {
   const bool byFullPath = ExtractFileName(name) != name;
@@ -12,14 +11,16 @@ bool KillProcess(const std::string& name) {
   auto snapshot = platform::TakeProcessSnapshot();
   if (!snapshot || snapshot->empty()) return false;
 
-  const std::string wanted = platform::AnsiUpperCase(name);
+  const platform::ProgramFile wanted =
+      byFullPath ? platform::IdentifyProgramFile(name) : platform::ProgramFile();
   const uint32_t self = platform::CurrentProcessId();
   bool result = false;
   for (const platform::ProcessEntry& entry : *snapshot) {
     // Terminating ourselves would lose the run and its log.
     if (entry.id == self) continue;
-    bool matches = byFullPath ? platform::AnsiUpperCase(GetPathFromPID(entry.id, false)) == wanted
-                              : entry.exeFile == name;
+    bool matches =
+        byFullPath ? platform::RunsProgramFile(entry.id, GetPathFromPID(entry.id, false), wanted)
+                   : entry.exeFile == name;
     if (matches) result = KillProcessByPID(entry.id);
   }
   return result;

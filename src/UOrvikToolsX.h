@@ -2,10 +2,11 @@
 #include <cstdint>
 #include <string>
 
-/// Terminates every running process whose image matches: by full path
-/// (without regard to letter case) when name holds a directory, else by the
-/// bare executable name exactly. Never the tool's own process. Returns the
-/// outcome of the last termination request; false when none matched.
+/// Terminates every running process whose image matches: the program file
+/// that name names when it holds a directory (see platform::RunsProgramFile),
+/// else the bare executable name exactly. Never the tool's own process.
+/// Returns the outcome of the last termination request; false when none
+/// matched.
 bool KillProcess(const std::string& name);
 
 /// Full path of a process's image file; empty on failure, or EOSError when

@@ -23,6 +23,7 @@ TGlobalData::TGlobalData(const std::vector<std::string>& arguments, const std::s
     : FToolDir(ExtractFilePath(toolPath)) {
   std::vector<std::string> openingLines;
   static_cast<TRunSettings&>(*this) = ReadRunSettings(arguments, FToolDir, &openingLines);
+  FNamedPaths.emplace(FSpellings);
   for (const std::string& line : openingLines) AddDebugInfo(line);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "IniFile.h"
-#include "RunSettings.h"
 #include "RunLog.h"
+#include "RunSettings.h"
 #include "platform/profile.h"
 
 /// Everything the tool knows about the current run: the settings from the
@@ -38,6 +39,8 @@ class TGlobalData : public TRunSettings {
   void SaveLog();
 
   std::string FToolDir;
+  // The files of the run are those of the folders named, until its finish.
+  std::optional<platform::NamedPaths> FNamedPaths;
 };
 
 /// The one instance, owned by the program block.

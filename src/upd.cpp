@@ -2,10 +2,12 @@
 // application, the run of the update script, and the finish last.
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "Errors.h"
 #include "FMain.h"
 #include "UpdateTools.h"
+#include "Usage.h"
 #include "platform/forms.h"
 #include "platform/system.h"
 
@@ -50,8 +52,12 @@ int RunProgram() {
 
 int main(int argc, char** argv) {
   platform::InitLocale();
-  auto globalData =
-      std::make_unique<TGlobalData>(platform::ProgramArguments(argc, argv), platform::ToolPath());
+  const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+  // Asked for help or the version, the tool touches nothing: no process, no
+  // script, no log.dat.
+  if (const std::optional<std::string> answer = AnswerToRequest(arguments))
+    return platform::ShowInformation(Application::Title(), *answer) ? 0 : 1;
+  auto globalData = std::make_unique<TGlobalData>(arguments, platform::ToolPath());
   GlobalData = globalData.get();
   const int exitCode = RunProgram();
   globalData.reset();  // the finish: log.dat, then restart or program start

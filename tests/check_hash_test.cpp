@@ -40,6 +40,18 @@ TEST(UpdCheckHash, FindsTheNewFilesAsUpdDoes) {
             "[OPER1]\nTYP=COPY\nFILE=SHOP\nSHA256=" + kAbc + "\n" + kept);
 }
 
+// Beside the tool folder another install's folder may differ in letter case
+// only: the checksum is that of the tool folder's own file.
+TEST(UpdCheckHash, TakesTheToolFolderNotItsCaseVariant) {
+  TempDir dir;
+  WriteFile(dir / "app/update/shop", "abc");
+  WriteFile(dir / "App/update/shop", "the other install's");
+  WriteFile(dir / "app/update/UPDATE.INI", "[OPER1]\nTYP=COPY\nFILE=shop\n");
+  const CheckRun run = RunUpdCheck({"--hash", "app/update/UPDATE.INI"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "[OPER1] shop " + kAbc + "\n");
+}
+
 // A read error of the disk on a new file: the same, with the reason.
 TEST(UpdCheckHash, UnreadableNewFileWritesNothing) {
   if (std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;

@@ -70,6 +70,40 @@ TEST(ScenarioCopy, ReplacementAfterClosingTheApplicationLogsEveryLine) {
   EXPECT_FALSE(s.Exists("app/_shop"));
 }
 
+// A file dated before 1980 or after 2107 has no file age, which the log
+// shows as -1; it is there all the same and goes in place.
+struct DatedCase {
+  const char* name;
+  int64_t modified;  // seconds since 1970, UTC
+};
+
+class NewFileDatedOutsideTheAge : public testing::TestWithParam<DatedCase> {};
+
+TEST_P(NewFileDatedOutsideTheAge, IsReplacedAndLoggedWithAgeMinusOne) {
+  Scenario s;
+  s.Write("app/shop", "OLD");
+  s.Write("app/update/shop", "NEW");
+  if (!SetModified(s.Path("app/update/shop"), GetParam().modified))
+    GTEST_SKIP() << "this file system cannot hold the time " << GetParam().modified;
+  s.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=COPY\nFILE=shop\n");
+  Scenario::Result r = s.Run({"-s", "-x"}, {{"TZ", "UTC0"}});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  std::vector<std::string> log = s.LogLines();
+  ASSERT_GE(log.size(), 6u);
+  EXPECT_EQ(log[log.size() - 6], s.Expand(kDetail + "File:{TOOLUP}shop  FileAge:-1"));
+  EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+            (std::vector<std::string>{
+                kDetail + "RenameFile", s.Expand(kDetail + "LOldFile:{APP}shop"),
+                s.Expand(kDetail + "LNewFile:{TOOLUP}shop"), kDetail + "Operacja OK"}));
+  EXPECT_EQ(s.Read("app/shop"), "NEW");
+  EXPECT_FALSE(s.Exists("app/update/shop"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, NewFileDatedOutsideTheAge,
+                         testing::Values(DatedCase{"In1975", 170856000},
+                                         DatedCase{"In2110", 4431067200}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 const char* kNamespaceOnly =
     "the fault comes from a Linux mount namespace set up by a shell around the run";
 

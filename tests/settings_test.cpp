@@ -171,4 +171,48 @@ TEST(Settings, SinkSeesOnlyLinesAddedAfterItWasSet) {
   EXPECT_EQ(data.FDebugInfo[data.FDebugInfo.size() - 2], "one");
 }
 
+// The paths the files are looked up under: the tool directory as the system
+// gives it and the values of the switches in effect as they were typed.
+struct SpellingCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> spellings;  // used, given
+};
+
+const std::pair<std::string, std::string> kToolSpelling{"/OPT/SHOP/UPDATE/", "/opt/Shop/Update/"};
+
+const SpellingCase kSpellingCases[] = {
+    {"ToolDirectoryAlone", {}, {kToolSpelling}},
+    {"SingleArgumentIgnored", {"/srv/App/shop"}, {kToolSpelling}},
+    {"ApplicationAndItsFolder",
+     {"-w", "/srv/App/shop", "-s"},
+     {kToolSpelling, {"/SRV/APP/SHOP", "/srv/App/shop"}, {"/SRV/APP/", "/srv/App/"}}},
+    {"TypedInCapitalsAlready", {"-w", "/SRV/APP/SHOP", "-s"}, {kToolSpelling}},
+    {"BareName", {"-w", "shop", "-s"}, {kToolSpelling, {"SHOP", "shop"}}},
+    {"ZInPlaceOfW",
+     {"-w", "/Shop/", "-z", "/Other/other"},
+     {kToolSpelling, {"/OTHER/OTHER", "/Other/other"}, {"/OTHER/", "/Other/"}}},
+    {"ZIgnoredAfterW",
+     {"-z", "/Other/other", "-w", "/Shop/shop"},
+     {kToolSpelling, {"/SHOP/SHOP", "/Shop/shop"}, {"/SHOP/", "/Shop/"}}},
+    {"Script",
+     {"-f", "/etc/x/Upd.ini", "-s"},
+     {kToolSpelling, {"/ETC/X/UPD.INI", "/etc/x/Upd.ini"}}},
+    {"ScriptByItsLongSwitch", {"-file", "upd.ini", "-s"}, {kToolSpelling, {"UPD.INI", "upd.ini"}}},
+};
+
+class SpellingsTest : public testing::TestWithParam<SpellingCase> {};
+
+TEST_P(SpellingsTest, PathsAsTheyWereGiven) {
+  std::vector<std::string> lines;
+  const TRunSettings s = ReadRunSettings(GetParam().args, "/opt/Shop/Update/", &lines);
+  std::vector<std::pair<std::string, std::string>> spellings;
+  for (const platform::Spelling& spelling : s.FSpellings)
+    spellings.emplace_back(spelling.used, spelling.given);
+  EXPECT_EQ(spellings, GetParam().spellings);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, SpellingsTest, testing::ValuesIn(kSpellingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Checksum.h"
 #include "IniFile.h"
 #include "OperationTargets.h"
+#include "RunSettings.h"
 #include "platform/files.h"
 #include "platform/hash.h"
 #include "platform/profile.h"
@@ -21,6 +22,7 @@ struct Found {
 
 int WriteChecksums(std::ostream& out, std::ostream& err, const std::string& script,
                    const std::string& toolDir) {
+  const platform::NamedPaths named({ToolDirSpelling(toolDir)});
   std::vector<platform::ProfileSection> listing;
   std::string error;
   if (!platform::ListProfile(script, &listing, &error)) {
@@ -40,7 +42,7 @@ int WriteChecksums(std::ostream& out, std::ostream& err, const std::string& scri
     // lies in the tool directory whatever FILE says.
     const TCopyTargets t = CopyTargets(reader.ReadString(section, "FILE", ""), "", toolDir);
     platform::Sha256Digest digest;
-    if (platform::FileAge(t.LNewFile) == -1) {
+    if (!platform::FileExists(t.LNewFile)) {
       err << script << ": [" << section << "] the new file is missing: " << t.LNewFile << "\n";
       failed = true;
     } else if (!platform::FileSha256(t.LNewFile, &digest, &error)) {

@@ -69,7 +69,7 @@ class Planner {
   // Whether a file is there when the run reaches this operation.
   bool There(const std::string& path) const {
     auto known = changed_.find(path);
-    return known != changed_.end() ? known->second : platform::FileAge(path) != -1;
+    return known != changed_.end() ? known->second : platform::FileExists(path);
   }
 
   void CheckRestart(const std::string& section) {
@@ -217,6 +217,7 @@ int PrintPlan(std::ostream& out, const std::vector<std::string>& updArguments,
               const std::string& toolDir) {
   std::vector<std::string> openingLines;
   const TRunSettings settings = ReadRunSettings(updArguments, toolDir, &openingLines);
+  const platform::NamedPaths named(settings.FSpellings);
   out << "settings, as the run log begins:\n";
   for (const std::string& line : openingLines) out << "  " << line << "\n";
 

@@ -23,7 +23,40 @@ bool RemoveFile(const std::string& path);
 /// Local last-write time as FAT date<<16 | time; -1: missing, no file, or outside 1980..2107.
 int32_t FileAge(const std::string& path);
 
+/// True when path names a file (through links), not a directory; whatever
+/// its time stamp, which FileAge cannot always pack.
+bool FileExists(const std::string& path);
+
 /// Makes every missing directory, parents first; false on a failure; EInOutError for "".
 bool ForceDirectories(const std::string& directory);
+
+/// A path that the run uses with its letters a to z upper-cased, and the same
+/// path as it was given: by the system (the tool's folder) or on the command
+/// line.
+struct Spelling {
+  std::string used;
+  std::string given;
+};
+
+/// While it lives, the functions above look a path that begins with the used
+/// form of one of these (the whole of it, or a whole folder of it) up with
+/// that part spelled as given: a folder the user named is never mistaken for
+/// a case variant of it beside it. Nothing changes where the file system
+/// matches names without regard to case. Of those that live, the latest one
+/// made is in force; the run owns its own.
+class NamedPaths {
+ public:
+  explicit NamedPaths(std::vector<Spelling> spellings);
+  ~NamedPaths();
+  NamedPaths(const NamedPaths&) = delete;
+  NamedPaths& operator=(const NamedPaths&) = delete;
+
+  /// path with the longest used form that it begins with (the first of equal
+  /// ones) spelled as given.
+  std::string AsGiven(const std::string& path) const;
+
+ private:
+  std::vector<Spelling> spellings_;
+};
 
 }  // namespace platform

@@ -19,4 +19,12 @@ void RequestRestart();
 /// Starts a program by its command line, detached and not awaited.
 void StartProgram(const std::string& commandLine);
 
+/// Where the user finds the manual, as the usage text names it.
+std::string ManualPointer();
+
+/// Shows a text the user asked for (the usage, the version): on standard
+/// output; on Windows, whose GUI programs have no console, in an information
+/// box under title. False when it could not be shown.
+bool ShowInformation(const std::string& title, const std::string& text);
+
 }  // namespace platform

@@ -119,7 +119,7 @@ Scenario::Result Scenario::RunThrough(const std::vector<std::string>& wrapper,
   if (UnderWine()) {
     environment["UPD_RESTART_RECORD"] = WinePath(Path("restart.log"));
     environment["UPD_TEST_STARTED_LOG"] = WinePath(Path("started.log"));
-    // A failure box waits for its OK; it is read and dismissed as it comes.
+    // A box waits for its OK; it is read and dismissed as it comes.
     watch = [&result, &boxText, &handled] {
       for (const std::string& text : WineSession::Get().DismissWindows("upd", &handled)) {
         boxText += "upd: " + text + "\n";
@@ -133,6 +133,7 @@ Scenario::Result Scenario::RunThrough(const std::vector<std::string>& wrapper,
   if (run.timedOut) ADD_FAILURE() << "the tool did not end within two minutes";
   result.exitCode = run.exitCode;
   result.stderrText = run.err + boxText;
+  result.stdoutText = run.out;
   return result;
 }
 

@@ -21,10 +21,13 @@ class Scenario {
   struct Result {
     int exitCode = -1;
     /// What the tool told of failures: its stderr, and under Wine after it
-    /// one "title: text" line per failure box, the way the Linux build
-    /// writes such a failure to stderr.
+    /// one "title: text" line per box (failure or information), the way the
+    /// Linux build writes such a failure to stderr.
     std::string stderrText;
-    /// Failure boxes found and dismissed (Wine only).
+    /// What it wrote to standard output; a Windows program has none and
+    /// shows such texts in a box instead.
+    std::string stdoutText;
+    /// Boxes found and dismissed (Wine only).
     int boxes = 0;
   };
 

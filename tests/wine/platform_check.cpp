@@ -114,19 +114,29 @@ void Files(const std::string& dir) {
   Check(platform::FileAge(dir + "missing") == -1 && platform::FileAge(dir + "*") == -1,
         "a missing file or a pattern has no age");
 
+  const auto setLocalTime = [&](SYSTEMTIME local) {
+    FILETIME localFile, utc;
+    ::SystemTimeToFileTime(&local, &localFile);
+    ::LocalFileTimeToFileTime(&localFile, &utc);
+    HANDLE h = ::CreateFileA((dir + "b").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                             0, nullptr);
+    ::SetFileTime(h, nullptr, nullptr, &utc);
+    ::CloseHandle(h);
+  };
   // 2026-12-15 13:05:08 local time, packed as the FAT date and time.
-  SYSTEMTIME local{2026, 12, 0, 15, 13, 5, 8, 0};
-  FILETIME localFile, utc;
-  ::SystemTimeToFileTime(&local, &localFile);
-  ::LocalFileTimeToFileTime(&localFile, &utc);
-  HANDLE h = ::CreateFileA((dir + "b").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-  ::SetFileTime(h, nullptr, nullptr, &utc);
-  ::CloseHandle(h);
+  setLocalTime({2026, 12, 0, 15, 13, 5, 8, 0});
   const int32_t expected =
       ((2026 - 1980) << 25) | (12 << 21) | (15 << 16) | (13 << 11) | (5 << 5) | (8 / 2);
   Check(platform::FileAge(dir + "b") == expected,
         "file age " + std::to_string(platform::FileAge(dir + "b")));
+  // Years that seven bits cannot hold give no age; the file is there all the same.
+  for (const WORD year : {1975, 2108, 2110}) {
+    setLocalTime({year, 6, 0, 1, 12, 0, 0, 0});
+    Check(platform::FileAge(dir + "b") == -1 && platform::FileExists(dir + "b"),
+          "the year " + std::to_string(year) + ": age " + std::to_string(platform::FileAge(dir + "b")));
+  }
+  Check(!platform::FileExists(dir + "x\\y\\z") && !platform::FileExists(dir + "missing"),
+        "a directory or a missing file is no file");
   Check(platform::RemoveFile(dir + "b") && platform::FileAge(dir + "b") == -1, "deleted");
 }
 

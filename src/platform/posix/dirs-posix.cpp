@@ -32,8 +32,11 @@ bool ForceDirectories(const std::string& given) {
   // root ("C:"), but here a short name such as "/a" is an ordinary folder.
   if (dir.empty() || IsDirectory(ResolveCase(dir)) || DirectoryPart(dir) == dir) return true;
   if (!ForceDirectories(DirectoryPart(dir))) return false;
-  // The parents exist now, so only the last component may be kept as given.
-  const std::string path = ResolveCase(dir);
+  // The parents exist now, so only the last component may be kept as given;
+  // where several names match it, none is taken and none is added.
+  bool ambiguous;
+  const std::string path = ResolveCase(dir, nullptr, &ambiguous);
+  if (ambiguous) return false;
   if (::mkdir(path.c_str(), 0777) != 0) return errno == EEXIST && IsDirectory(path);
   NoteEntryAdded(path);
   return true;

@@ -7,10 +7,19 @@
 
 namespace platform {
 
+namespace {
+
+// The state of the file at path, through links; false for anything else.
+bool RegularFile(const std::string& path, struct stat* st) {
+  const std::string resolved = ResolveCase(path, st);
+  return FollowedState(resolved, st) && S_ISREG(st->st_mode);
+}
+
+}  // namespace
+
 int32_t FileAge(const std::string& path) {
   struct stat st;
-  const std::string resolved = ResolveCase(path, &st);
-  if (!FollowedState(resolved, &st) || !S_ISREG(st.st_mode)) return -1;
+  if (!RegularFile(path, &st)) return -1;
   std::tm tm{};
   const std::time_t seconds = st.st_mtim.tv_sec;
   if (!localtime_r(&seconds, &tm)) return -1;
@@ -21,6 +30,11 @@ int32_t FileAge(const std::string& path) {
   const uint32_t time =
       static_cast<uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
   return static_cast<int32_t>(date << 16 | time);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return RegularFile(path, &st);
 }
 
 }  // namespace platform

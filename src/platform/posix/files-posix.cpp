@@ -38,7 +38,12 @@ bool SaveFileAtomically(const std::string& given, std::string_view bytes, std::s
 bool SaveFileAtomically(const std::string& given, const std::vector<std::string_view>& pieces,
                         std::string* error) {
   struct stat old;
-  const std::string path = ResolveCase(given, &old);
+  bool ambiguous;
+  const std::string path = ResolveCase(given, &old, &ambiguous);
+  if (ambiguous) {
+    *error = kAmbiguousName;
+    return false;
+  }
   const bool replacing = FollowedState(path, &old);
   return ReplaceFile(path, pieces, replacing ? &old : nullptr, error);
 }

@@ -89,10 +89,16 @@ bool MoveAcross(const std::string& from, const std::string& to) {
 
 bool MoveFileNoReplace(const std::string& fromGiven, const std::string& toGiven) {
   // A destination that exists in another letter case resolves to it, and so
-  // counts as existing.
+  // counts as existing; so does one that several names match.
   struct stat st;
-  const std::string from = ResolveCase(fromGiven, &st), to = ResolveCase(toGiven);
+  bool ambiguous;
+  const std::string from = ResolveCase(fromGiven, &st),
+                    to = ResolveCase(toGiven, nullptr, &ambiguous);
   if (st.st_mode == 0 && ::lstat(from.c_str(), &st) != 0) return false;
+  if (ambiguous) {
+    errno = EEXIST;
+    return false;
+  }
   if (S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return false;

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "fd.h"
 #include "platform/process.h"
+#include "resolve.h"
 
 namespace platform {
 
@@ -93,6 +95,28 @@ bool ReadProcessImagePath(uint32_t id, std::string* path, std::string* error) {
   if (reason == 0) return true;
   *error = std::strerror(reason);
   return false;
+}
+
+ProgramFile IdentifyProgramFile(const std::string& path) {
+  ProgramFile file;
+  struct stat st;
+  file.path = ResolveCase(path, &st);
+  if (FollowedState(file.path, &st)) {
+    file.device = st.st_dev;
+    file.inode = st.st_ino;
+    file.identified = true;
+  }
+  return file;
+}
+
+// The image as the kernel holds it, so that neither a link nor another
+// spelling of its folder tells it apart from the file named.
+bool RunsProgramFile(uint32_t id, const std::string& imagePath, const ProgramFile& file) {
+  if (imagePath.empty()) return false;
+  struct stat image;
+  if (file.identified && ::stat(ExeLink(id).c_str(), &image) == 0)
+    return image.st_dev == file.device && image.st_ino == file.inode;
+  return imagePath == file.path;
 }
 
 bool TerminateProcessById(uint32_t id) {

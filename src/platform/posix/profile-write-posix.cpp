@@ -56,7 +56,9 @@ bool ReadTarget(std::string* path, CurrentFile* file) {
 bool WriteProfileString(const std::string& given, const std::string& section,
                         const std::string& key, const std::string& value) {
   KeepFreedMemory();
-  std::string path = ResolveCase(given);
+  bool ambiguous;
+  std::string path = ResolveCase(given, nullptr, &ambiguous);
+  if (ambiguous) return false;  // a new file would be one more name of the kind
   CurrentFile current;
   if (!ReadTarget(&path, &current)) return false;
   std::optional<std::string> updated = SetIniEntry(current.text, section, key, value);

@@ -1,6 +1,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "fd.h"
 #include "io.h"
 #include "name-index.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "resolve.h"
 
@@ -26,6 +29,12 @@ bool Exists(const std::string& path) {
   return Exists(path, &st);
 }
 
+// The entries of a directory equal to one upper-cased name.
+struct CaseMatch {
+  std::string name;      // the one that is; empty when none is, or several are
+  bool several = false;  // two or more are: no guess is made between them
+};
+
 // What a directory holds, by upper-cased name, kept while the directory
 // stays as it was read (or as this process changed it, see NoteEntryAdded):
 // a name that the directory lacks in every letter case, the usual case for
@@ -35,8 +44,9 @@ struct DirectoryIndex {
   dev_t dev = 0;
   ino_t ino = 0;
   timespec mtime{};
+  int64_t checkedAt = 0;  // when last found to match the directory, see Now
   NameHashes names;
-  std::unordered_map<std::string, std::string> variants;  // upper-cased name: entry found
+  std::unordered_map<std::string, CaseMatch> variants;  // by upper-cased name
 };
 
 // Directories of many runs of lookups are few; a process that visits more
@@ -60,6 +70,22 @@ bool Matches(const DirectoryIndex& index, const struct stat& st) {
          index.mtime.tv_sec == st.st_mtim.tv_sec && index.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
+// Milliseconds of a clock that only goes forward, read without a system call.
+int64_t Now() {
+  timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// How long after its last check an index takes this process's own changes
+// as the only ones. An own change stamps the index anew, so one kept up by
+// own changes alone would never see what another process changed between
+// its check and them, such as a second spelling of a name it knows, which
+// the lookup would then take for the only one. Checked this recently, only
+// a change made in the same moment goes unseen; else the directory is read
+// afresh when next needed.
+constexpr int64_t kOwnChangesAloneFor = 10;
+
 void Stamp(DirectoryIndex& index, const struct stat& st) {
   index.dev = st.st_dev;
   index.ino = st.st_ino;
@@ -79,7 +105,10 @@ DirectoryIndex* CurrentIndex(const std::string& dir, const struct stat* known) {
     return nullptr;
   }
   auto it = indexes.find(key);
-  if (it != indexes.end() && Matches(it->second, st)) return &it->second;
+  if (it != indexes.end() && Matches(it->second, st)) {
+    it->second.checkedAt = Now();
+    return &it->second;
+  }
 
   UniqueDir handle(opendir(key.c_str()));
   if (!handle) return nullptr;
@@ -87,40 +116,46 @@ DirectoryIndex* CurrentIndex(const std::string& dir, const struct stat* known) {
   DirectoryIndex& index = indexes[key];
   index = DirectoryIndex();
   Stamp(index, st);
+  index.checkedAt = Now();
   while (dirent* entry = readdir(handle.get())) index.names.Add(AnsiUpperCase(entry->d_name));
   return &index;
 }
 
-// The first entry of dir, in byte order, equal to name under the letter rule.
-std::string ReadCaseVariant(const std::string& dir, const std::string& wanted) {
+// The entries of dir equal to name under the letter rule.
+CaseMatch ReadCaseVariant(const std::string& dir, const std::string& wanted) {
   UniqueDir handle(opendir(IndexKey(dir).c_str()));
   if (!handle) return {};
-  std::string best;
+  CaseMatch match;
   while (dirent* entry = readdir(handle.get())) {
-    std::string candidate = entry->d_name;
-    if (AnsiUpperCase(candidate) != wanted) continue;
-    if (best.empty() || candidate < best) best = candidate;
+    if (AnsiUpperCase(entry->d_name) != wanted) continue;
+    if (match.name.empty() && !match.several) {
+      match.name = entry->d_name;
+    } else {
+      match.name.clear();
+      match.several = true;
+    }
   }
-  return best;
+  return match;
 }
 
-std::string FindCaseVariant(const std::string& dir, const std::string& name,
-                            const struct stat* dirState = nullptr) {
+// Asked only once the name itself is known to be missing from dir.
+CaseMatch FindCaseVariant(const std::string& dir, const std::string& name,
+                          const struct stat* dirState = nullptr) {
   const std::string wanted = AnsiUpperCase(name);
   DirectoryIndex* index = CurrentIndex(dir, dirState);
   if (!index) return ReadCaseVariant(dir, wanted);
   if (!index->names.MayContain(wanted)) return {};
   auto known = index->variants.find(wanted);
   if (known != index->variants.end()) return known->second;
-  std::string found = ReadCaseVariant(dir, wanted);
+  CaseMatch found = ReadCaseVariant(dir, wanted);
   index->variants.emplace(wanted, found);
   return found;
 }
 
 // Brings a kept index up to date with changes this process has just made to
 // entries of one directory. A change that another process made in the same
-// moment may go unseen until the directory changes again without this
-// process knowing of it.
+// moment (kOwnChangesAloneFor) may go unseen until the directory changes
+// again without this process knowing of it.
 struct EntryChange {
   std::string name;
   bool added;
@@ -131,7 +166,7 @@ void NoteEntryChanges(const std::string& dir, const std::vector<EntryChange>& ch
   auto it = indexes.find(IndexKey(dir));
   if (it == indexes.end()) return;
   struct stat st;
-  if (::stat(it->first.c_str(), &st) != 0) {
+  if (Now() - it->second.checkedAt > kOwnChangesAloneFor || ::stat(it->first.c_str(), &st) != 0) {
     indexes.erase(it);
     return;
   }
@@ -173,7 +208,7 @@ void NoteEntryMoved(const std::string& from, const std::string& to) {
 namespace {
 
 // Every component of a path resolved one at a time; see ResolveCase.
-std::string ResolveEachComponent(const std::string& path) {
+std::string ResolveEachComponent(const std::string& path, bool* ambiguous) {
   std::string resolved;
   size_t pos = 0;
   bool found = true;  // every component so far exists
@@ -184,11 +219,13 @@ std::string ResolveEachComponent(const std::string& path) {
     if (found && !component.empty() && component != "." && component != "..") {
       std::string dir = resolved;
       if (!Exists(dir + component)) {
-        std::string variant = FindCaseVariant(dir, component);
-        if (variant.empty())
+        CaseMatch variant = FindCaseVariant(dir, component);
+        if (variant.name.empty()) {
           found = false;
-        else
-          component = variant;
+          *ambiguous = variant.several;
+        } else {
+          component = variant.name;
+        }
       }
     }
     resolved += component;
@@ -242,7 +279,8 @@ std::string ResolveFolder(const std::string& given, struct stat* st) {
   // A folder found as written is resolved: each component exists exactly.
   std::string resolved = given;
   if (::stat(resolved.c_str(), st) != 0 || !S_ISDIR(st->st_mode)) {
-    resolved = ResolveEachComponent(given);
+    bool ambiguous = false;
+    resolved = ResolveEachComponent(given, &ambiguous);
     if (::stat(resolved.c_str(), st) != 0 || !S_ISDIR(st->st_mode)) return {};
   }
   auto& folders = ResolvedFolders();
@@ -253,8 +291,19 @@ std::string ResolveFolder(const std::string& given, struct stat* st) {
 
 }  // namespace
 
-std::string ResolveCase(const std::string& path, struct stat* entry) {
+namespace {
+
+// The NamedPaths that live, the latest last. The run owns its own; the file
+// functions that look paths up here are handed no run, so the object makes
+// itself known while it lives.
+std::vector<const NamedPaths*>& LivingNamedPaths() {
+  static std::vector<const NamedPaths*> living;
+  return living;
+}
+
+std::string Resolve(const std::string& path, struct stat* entry, bool* ambiguous) {
   entry->st_mode = 0;
+  *ambiguous = false;
   if (path.empty()) return path;
   // A folder named without its trailing '/', as it is before its files are.
   struct stat folderState;
@@ -262,7 +311,7 @@ std::string ResolveCase(const std::string& path, struct stat* entry) {
     return known->substr(0, known->size() - 1);
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0 || slash + 1 == path.size())
-    return Exists(path, entry) ? path : ResolveEachComponent(path);
+    return Exists(path, entry) ? path : ResolveEachComponent(path, ambiguous);
   const std::string given = path.substr(0, slash + 1);
   const std::string name = path.substr(slash + 1);
   const bool special = name == "." || name == "..";
@@ -275,12 +324,60 @@ std::string ResolveCase(const std::string& path, struct stat* entry) {
     if (Exists(lookedFor, entry)) return lookedFor;
   }
   const std::string folder = ResolveFolder(given, &folderState);
-  if (folder.empty()) return Exists(path, entry) ? path : ResolveEachComponent(path);
+  if (folder.empty()) return Exists(path, entry) ? path : ResolveEachComponent(path, ambiguous);
   if (special) return folder + name;
   // A folder found under another letter case holds the entry under that one.
   if (folder + name != lookedFor && Exists(folder + name, entry)) return folder + name;
-  const std::string variant = FindCaseVariant(folder, name, &folderState);
-  return folder + (variant.empty() ? name : variant);
+  const CaseMatch variant = FindCaseVariant(folder, name, &folderState);
+  *ambiguous = variant.several;
+  return folder + (variant.name.empty() ? name : variant.name);
+}
+
+// How much of path a spelling covers: all of used, or, for a path that names
+// the folder used without its trailing '/', all of path; else nothing. Only
+// whole components count: "/A/APP" says nothing of "/A/APPLE".
+size_t Covered(const std::string& path, const std::string& used) {
+  if (path.starts_with(used) &&
+      (used.back() == '/' || path.size() == used.size() || path[used.size()] == '/'))
+    return used.size();
+  if (used.back() == '/' && path.size() + 1 == used.size() && used.starts_with(path))
+    return path.size();
+  return 0;
+}
+
+}  // namespace
+
+NamedPaths::NamedPaths(std::vector<Spelling> spellings) : spellings_(std::move(spellings)) {
+  LivingNamedPaths().push_back(this);
+}
+
+NamedPaths::~NamedPaths() {
+  auto& living = LivingNamedPaths();
+  living.erase(std::find(living.begin(), living.end(), this));
+}
+
+std::string NamedPaths::AsGiven(const std::string& path) const {
+  const Spelling* best = nullptr;
+  size_t covered = 0;
+  for (const Spelling& s : spellings_) {
+    if (s.used.empty() || s.used.size() != s.given.size()) continue;
+    const size_t n = Covered(path, s.used);
+    if (n > covered) {
+      best = &s;
+      covered = n;
+    }
+  }
+  return best ? best->given.substr(0, covered) + path.substr(covered) : path;
+}
+
+std::string ResolveCase(const std::string& path, struct stat* entry, bool* ambiguous) {
+  struct stat unasked;
+  bool stopped;
+  const auto& named = LivingNamedPaths();
+  const std::string resolved = Resolve(named.empty() ? path : named.back()->AsGiven(path),
+                                       entry ? entry : &unasked, &stopped);
+  if (ambiguous) *ambiguous = stopped;
+  return resolved;
 }
 
 std::string ResolveCase(const std::string& path) {

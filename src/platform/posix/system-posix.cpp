@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/system.h"
@@ -73,6 +74,15 @@ void RequestRestart() {
 
 void StartProgram(const std::string& commandLine) {
   SpawnDetached({ResolveCase(commandLine)});
+}
+
+std::string ManualPointer() {
+  return "man upd";
+}
+
+bool ShowInformation(const std::string&, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+         std::fflush(stdout) == 0;
 }
 
 }  // namespace platform

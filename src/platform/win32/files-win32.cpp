@@ -62,21 +62,50 @@ bool RemoveFile(const std::string& path) {
   return ::DeleteFileA(path.c_str());
 }
 
-// From the directory entry, as the system lists it. A pattern names no one
-// file, so it has no age.
-int32_t FileAge(const std::string& path) {
-  if (path.find_first_of("*?") != std::string::npos) return -1;
-  WIN32_FIND_DATAA found;
-  HANDLE search = ::FindFirstFileA(path.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return -1;
+namespace {
+
+// The directory entry of a file, as the system lists it. A pattern names no
+// one file.
+bool FindFile(const std::string& path, WIN32_FIND_DATAA* found) {
+  if (path.find_first_of("*?") != std::string::npos) return false;
+  HANDLE search = ::FindFirstFileA(path.c_str(), found);
+  if (search == INVALID_HANDLE_VALUE) return false;
   ::FindClose(search);
-  if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
+  return !(found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+int32_t FileAge(const std::string& path) {
+  WIN32_FIND_DATAA found;
+  if (!FindFile(path, &found)) return -1;
   FILETIME local;
+  SYSTEMTIME when;
   WORD date, time;
   if (!::FileTimeToLocalFileTime(&found.ftLastWriteTime, &local) ||
-      !::FileTimeToDosDateTime(&local, &date, &time))
+      !::FileTimeToSystemTime(&local, &when))
+    return -1;
+  // Only the years seven bits hold: Windows refuses the others, Wine's
+  // FileTimeToDosDateTime wraps them round into another date.
+  if (when.wYear < 1980 || when.wYear > 2107 || !::FileTimeToDosDateTime(&local, &date, &time))
     return -1;
   return static_cast<int32_t>(static_cast<uint32_t>(date) << 16 | time);
+}
+
+// Also for a time stamp that the FAT format cannot hold.
+bool FileExists(const std::string& path) {
+  WIN32_FIND_DATAA found;
+  return FindFile(path, &found);
+}
+
+// The file system matches names without regard to case: a path as the run
+// uses it names the same file as the user's spelling of it.
+NamedPaths::NamedPaths(std::vector<Spelling> spellings) : spellings_(std::move(spellings)) {}
+
+NamedPaths::~NamedPaths() = default;
+
+std::string NamedPaths::AsGiven(const std::string& path) const {
+  return path;
 }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "platform/text.h"
 // clang-format off
 #include "win32.h"
 #include <tlhelp32.h>  // needs the types of windows.h first
@@ -73,6 +74,18 @@ bool ReadProcessImagePath(uint32_t id, std::string* path, std::string* error) {
   }
   *path = std::string(buffer, n);
   return true;
+}
+
+ProgramFile IdentifyProgramFile(const std::string& path) {
+  ProgramFile file;
+  file.path = AnsiUpperCase(path);
+  return file;
+}
+
+// Compared as text: another form of the path to the same file (a short
+// name, another drive mapping) does not match.
+bool RunsProgramFile(uint32_t, const std::string& imagePath, const ProgramFile& file) {
+  return !imagePath.empty() && AnsiUpperCase(imagePath) == file.path;
 }
 
 bool TerminateProcessById(uint32_t id) {

@@ -83,4 +83,13 @@ void StartProgram(const std::string& path) {
   }
 }
 
+std::string ManualPointer() {
+  return "README.txt beside upd.exe";
+}
+
+// As the system's own GUI programs answer /?: an information box.
+bool ShowInformation(const std::string& title, const std::string& text) {
+  return ::MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_ICONINFORMATION | MB_OK) != 0;
+}
+
 }  // namespace platform
