@@ -107,6 +107,8 @@ class TForm {
   void Close();
   bool CloseRequested() const { return closeRequested_; }
 
+  /// Runs each time the form is about to be shown, before it appears.
+  std::function<void()> OnShow;
   /// Runs each time the form becomes the active window.
   std::function<void()> OnActivate;
 
