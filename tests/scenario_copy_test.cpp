@@ -108,6 +108,24 @@ INSTANTIATE_TEST_SUITE_P(Dates, NewFileDatedOutsideTheAge,
 const char* kNamespaceOnly =
     "the fault comes from a Linux mount namespace set up by a shell around the run";
 
+// A relative directory part of one or two characters lies below the
+// application folder like a longer one, never below the current directory
+// (here a folder of the test's own).
+TEST(ScenarioCopy, ShortRelativeFoldersLieBelowTheApplicationFolder) {
+  Scenario s;
+  s.Write("cwd/.keep", "");
+  s.Write("app/update/x.dll", "NEW X");
+  s.Write("app/update/y.dll", "NEW Y");
+  s.Write("app/update/UPDATE.INI", s.Expand("[OPER1]\nTYP=COPY\nFILE=a{/}x.dll\n"
+                                            "[OPER2]\nTYP=COPY\nFILE=ab{/}y.dll\n"));
+  Scenario::Result r =
+      s.RunThrough({"sh", "-c", "cd \"$0\" && exec \"$@\"", s.Path("cwd")}, {"-s", "-x"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(s.Read("app/a/x.dll"), "NEW X");
+  EXPECT_EQ(s.Read("app/ab/y.dll"), "NEW Y");
+  EXPECT_FALSE(s.Exists("cwd/a") || s.Exists("cwd/ab"));
+}
+
 TEST(ScenarioCopy, FailedMoveIntoPlaceRestoresTheOldFile) {
   if (UnderWine()) GTEST_SKIP() << kNamespaceOnly;
   Scenario s;
