@@ -62,13 +62,9 @@ void Paths() {
   const struct {
     const char* directory;
     bool asItStands;
-  } dirs[] = {{"C:\\PROG\\", true},
-              {"C:", true},
-              {"\\", true},
-              {"A\\", true},
-              {"SUB\\", false},
-              {"\\SUB\\", false},
-              {"\\\\SRV\\SHARE\\", false}};
+  } dirs[] = {{"C:\\PROG\\", true}, {"C:", true},    {"\\", true},
+              {"A\\", false},       {"AB\\", false}, {"SUB\\", false},
+              {"\\SUB\\", false},   {"\\\\", false}, {"\\\\SRV\\SHARE\\", false}};
   for (const auto& d : dirs)
     Check(platform::IsAbsoluteDirectory(d.directory) == d.asItStands,
           std::string("directory as it stands: ") + d.directory);
@@ -133,7 +129,8 @@ void Files(const std::string& dir) {
   for (const WORD year : {1975, 2108, 2110}) {
     setLocalTime({year, 6, 0, 1, 12, 0, 0, 0});
     Check(platform::FileAge(dir + "b") == -1 && platform::FileExists(dir + "b"),
-          "the year " + std::to_string(year) + ": age " + std::to_string(platform::FileAge(dir + "b")));
+          "the year " + std::to_string(year) + ": age " +
+              std::to_string(platform::FileAge(dir + "b")));
   }
   Check(!platform::FileExists(dir + "x\\y\\z") && !platform::FileExists(dir + "missing"),
         "a directory or a missing file is no file");
