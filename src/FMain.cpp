@@ -18,6 +18,7 @@ TFrmMain::TFrmMain()
       lbInfo(*this, {8, 16, 33, 13}, "lbInfo", kLabelFont),
       btExit(*this, {176, 136, 75, 25}, "Koniec", /*isDefault=*/true),
       ListBox1(*this, {8, 40, 417, 89}, /*itemHeight=*/13) {
+  OnShow = [this] { FormShow(); };
   OnActivate = [this] { FormActivate(); };
   btExit.OnClick = [this] { btExitClick(); };
   FormCreate();
@@ -52,6 +53,10 @@ void TFrmMain::WykonajPlikKonfiguracyjny(const std::string& path) {
 void TFrmMain::AddToListBox(const std::string& line) {
   ListBox1.Add(line);
   platform::Application::ProcessMessages();
+}
+
+void TFrmMain::FormShow() {
+  ListBox1.Assign(GlobalData->FDebugInfo);
 }
 
 void TFrmMain::FormActivate() {

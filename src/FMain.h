@@ -16,6 +16,9 @@ class TFrmMain : public platform::TForm {
   void AddToListBox(const std::string& line);
   /// Starts the run on the window's first activation.
   void FormActivate();
+  /// Puts the run log so far, the start-up's lines, into the list, so that
+  /// the window never appears with an empty one.
+  void FormShow();
   void FormCreate() {}
   /// Closing the main window ends the tool once the run has returned.
   void btExitClick() { Close(); }

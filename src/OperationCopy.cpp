@@ -38,6 +38,16 @@ bool NewFileMatches(const std::string& LSha256, const std::string& LNewFile) {
   return false;
 }
 
+// A backup beside the old file is what a run killed before deleting it left
+// behind: an older copy, which would make every later move to the backup,
+// and so every later replacement, fail. Without the old file it is the only
+// copy and stays.
+void RemoveLeftoverBackup(const std::string& LOldFile, const std::string& backupFile) {
+  if (platform::FileExists(backupFile) && platform::FileExists(LOldFile) &&
+      platform::RemoveFile(backupFile))
+    Log("Leftover backup removed:" + backupFile);
+}
+
 }  // namespace
 
 bool TUpdateObj::ProcessOperationCopy(const std::string& section) {
@@ -87,6 +97,7 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section) {
     Log("LOldFile:" + LOldFile);
     Log("LNewFile:" + LNewFile);
     platform::ForceDirectories(targets.targetDirectory);
+    RemoveLeftoverBackup(LOldFile, backupFile);
     platform::MoveFileNoReplace(LOldFile, backupFile);  // fails for a first installation
     if (platform::MoveFileNoReplace(LNewFile, LOldFile)) {
       result = true;

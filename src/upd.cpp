@@ -29,6 +29,14 @@ void RunWithWindow(TFrmMain& FrmMain) {
   FrmMain.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
 }
 
+// The failure box. Where no box can be seen, the failure goes to standard
+// error and is also the last line of the run log, so that log.dat tells why
+// the run ended. Not through the sink: the window it fed is gone by now.
+void ReportFailure(const std::string& text) {
+  const std::string title = Application::Title();
+  if (!Application::ShowError(title, text)) GlobalData->FDebugInfo.push_back(title + ": " + text);
+}
+
 // Returns the exit code of the run; a failure that escapes ends it with 1.
 int RunProgram() {
   try {
@@ -40,10 +48,10 @@ int RunProgram() {
       RunWithWindow(FrmMain);
     return 0;
   } catch (const std::exception& e) {
-    Application::ShowError(Application::Title(), DescribeFailure(e));
+    ReportFailure(DescribeFailure(e));
     return 1;
   } catch (...) {
-    Application::ShowError(Application::Title(), "Exception: unknown failure");
+    ReportFailure("Exception: unknown failure");
     return 1;
   }
 }

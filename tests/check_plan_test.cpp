@@ -270,6 +270,40 @@ TEST(UpdCheckPlan, ChecksumsSayWhetherTheNewFileMatchesNow) {
   EXPECT_FALSE(sc.Exists("app/shop.ini"));
 }
 
+// A leftover backup beside the old file, and an old file in two spellings:
+// the plan says what the run then does.
+TEST(UpdCheckPlan, TakenNamesAsTheRunFindsThem) {
+  Scenario sc;
+  sc.Write("app/shop", "shop 1.0");
+  sc.Write("app/_shop", "shop 0.9");
+  sc.Write("app/update/shop", "shop 2.0");
+  sc.Write("app/LIB.SO", "lib 1");
+  sc.Write("app/lib.so", "lib 2");
+  sc.Write("app/update/Lib.so", "lib 3");
+  sc.Write("app/update/UPDATE.INI",
+           "[OPER1]\nTYP=COPY\nFILE=shop\n[OPER2]\nTYP=COPY\nFILE=Lib.so\n");
+  const CheckRun plan =
+      RunUpdCheck({"--plan", "--tool-dir", sc.Path("app/update"), "-s"}, sc.root().path());
+  ASSERT_EQ(plan.exitCode, 0) << plan.output;
+  const auto blocks = ParsePlan(plan.output);
+  EXPECT_EQ(Value(blocks.at("OPER1"),
+                  "backup (left over from an earlier run: removed first, then made anew and "
+                  "deleted once the new file is in place)"),
+            sc.Expand("{APP}_shop"))
+      << plan.output;
+  EXPECT_EQ(Value(blocks.at("OPER2"),
+                  "replaces (more than one name matches it without regard to letter case: "
+                  "nothing is moved)"),
+            sc.Expand("{APP}Lib.so"))
+      << plan.output;
+
+  ASSERT_EQ(sc.Run({"-s", "-x"}).exitCode, 0);
+  EXPECT_EQ(sc.Read("app/shop"), "shop 2.0");
+  EXPECT_FALSE(sc.Exists("app/_shop"));
+  EXPECT_EQ(sc.Read("app/LIB.SO") + sc.Read("app/lib.so"), "lib 1lib 2");
+  EXPECT_TRUE(sc.Exists("app/update/Lib.so"));
+}
+
 TEST(UpdCheckPlan, UnreadableScriptRunsNothing) {
   Scenario sc;
   const CheckRun plan =

@@ -48,18 +48,62 @@ TEST(CopyOperation, MissingNewFileChangesNothing) {
   EXPECT_EQ(ReadFile(c.App("shop")), "OLD");
 }
 
-TEST(CopyOperation, LeftoverBackupMakesTheReplacementFailAndBothStay) {
+// A backup name already taken when the replacement starts, as a run killed
+// before deleting its backup leaves it. Beside the old file it is an older
+// copy and goes; without the old file it is the only copy and is left to the
+// replacement as it stands.
+struct LeftoverCase {
+  const char* name;
+  std::map<std::string, std::string> before;  // below the application folder
+  Lines tail;
+  std::map<std::string, std::string> after;  // "new": the new file; "": gone
+};
+
+class LeftoverBackupTest : public testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(LeftoverBackupTest, Replacement) {
+  const LeftoverCase& t = GetParam();
   CopyRun c;
   WriteFile(c.Tool("shop"), "NEW");
-  WriteFile(c.App("shop"), "OLD");
-  WriteFile(c.App("_shop"), "LEFTOVER");
+  for (const auto& [path, content] : t.before) WriteFile(c.App(path), content);
   EXPECT_TRUE(c.Copy("FILE=shop\n"));
-  EXPECT_EQ(c.Tail(4), c.ExpandAll({"RenameFile", "LOldFile:{APP}shop", "LNewFile:{SRC}shop",
-                                    "Error restore File"}));
-  EXPECT_EQ(ReadFile(c.App("shop")), "OLD");
-  EXPECT_EQ(ReadFile(c.App("_shop")), "LEFTOVER");
-  EXPECT_EQ(ReadFile(c.Tool("shop")), "NEW");
+  EXPECT_EQ(c.Tail(t.tail.size()), c.ExpandAll(t.tail));
+  for (const auto& [path, content] : t.after) {
+    if (content.empty())
+      EXPECT_FALSE(PathExists(path == "new" ? c.Tool("shop") : c.App(path))) << path;
+    else
+      EXPECT_EQ(ReadFile(path == "new" ? c.Tool("shop") : c.App(path)), content) << path;
+  }
 }
+
+const Lines kMoves = {"RenameFile", "LOldFile:{APP}shop", "LNewFile:{SRC}shop"};
+
+Lines Then(std::initializer_list<std::string> more) {
+  Lines lines = kMoves;
+  lines.insert(lines.end(), more);
+  return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeftoverBackupTest,
+    testing::Values(LeftoverCase{"BesideTheOldFileIsRemoved",
+                                 {{"shop", "OLD"}, {"_shop", "LEFTOVER"}},
+                                 Then({"Leftover backup removed:{APP}_shop", "Operacja OK"}),
+                                 {{"shop", "NEW"}, {"_shop", ""}, {"new", ""}}},
+                    LeftoverCase{"InAnotherLetterCaseIsRemoved",
+                                 {{"shop", "OLD"}, {"_SHOP", "LEFTOVER"}},
+                                 Then({"Leftover backup removed:{APP}_shop", "Operacja OK"}),
+                                 {{"shop", "NEW"}, {"_SHOP", ""}}},
+                    // The replacement then goes on as for a first installation.
+                    LeftoverCase{"WithoutTheOldFileIsNotRemovedBeforehand",
+                                 {{"_shop", "LEFTOVER"}},
+                                 Then({"Operacja OK"}),
+                                 {{"shop", "NEW"}, {"new", ""}}},
+                    LeftoverCase{"FolderInTheBackupsPlaceStaysAndTheReplacementFails",
+                                 {{"shop", "OLD"}, {"_shop/inner", "x"}},
+                                 Then({"Error restore File"}),
+                                 {{"shop", "OLD"}, {"_shop/inner", "x"}, {"new", "NEW"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CopyOperation, FileThatIsTheNewFileItselfEndsWhereItWas) {
   CopyRun c;
@@ -157,7 +201,8 @@ TEST_P(CopyResultTest, ResultByName) {
   const std::string name = file.substr(folder.size());
   WriteFile(c.App(file), "OLD");
   if (r.situation != Situation::NewFileMissing) WriteFile(c.Tool(name), "NEW");
-  if (r.situation == Situation::MoveFails) WriteFile(c.App(folder + "_" + name), "LEFTOVER");
+  // A folder in the backup's place keeps the old file where it is.
+  if (r.situation == Situation::MoveFails) WriteFile(c.App(folder + "_" + name + "/inner"), "x");
   EXPECT_EQ(c.Copy("FILE=" + file + "\n"), r.result);
   EXPECT_EQ(ReadFile(c.App(file)), r.situation == Situation::Replaced ? "NEW" : "OLD");
 }

@@ -252,9 +252,15 @@ TEST_P(FaultTest, RunEndsAsExpectedAndNothingIsLost) {
               log.end())
         << "no COPY line " << expected.copyLine;
     ASSERT_FALSE(log.empty());
-    // The script ends with OPER4's write, or stops at OPER3's refused one.
-    EXPECT_EQ(log.back(), expected.iniWritten ? "----:ProcessOperationINI: Write Sucefull"
-                                              : s.Expand("----:INI:{APP}data/app.ini"));
+    // The script ends with OPER4's write, or stops at a refused one, whose
+    // failure, told by no box here, ends the log as it is on stderr.
+    if (expected.iniWritten) {
+      EXPECT_EQ(log.back(), "----:ProcessOperationINI: Write Sucefull");
+    } else {
+      ASSERT_GE(log.size(), 2u);
+      EXPECT_EQ(log[log.size() - 2], s.Expand("----:INI:{APP}data/app.ini"));
+      EXPECT_EQ(log.back() + "\n", s.Expand(kIniStops.stderrText));
+    }
   } else {
     EXPECT_EQ(s.Read("app/update/log.dat"), kOldLog);
   }

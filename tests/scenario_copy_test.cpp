@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "support/Scenario.h"
 #include "support/Wine.h"
@@ -107,6 +108,24 @@ INSTANTIATE_TEST_SUITE_P(Dates, NewFileDatedOutsideTheAge,
 const char* kNamespaceOnly =
     "the fault comes from a Linux mount namespace set up by a shell around the run";
 
+// A relative directory part of one or two characters lies below the
+// application folder like a longer one, never below the current directory
+// (here a folder of the test's own).
+TEST(ScenarioCopy, ShortRelativeFoldersLieBelowTheApplicationFolder) {
+  Scenario s;
+  s.Write("cwd/.keep", "");
+  s.Write("app/update/x.dll", "NEW X");
+  s.Write("app/update/y.dll", "NEW Y");
+  s.Write("app/update/UPDATE.INI", s.Expand("[OPER1]\nTYP=COPY\nFILE=a{/}x.dll\n"
+                                            "[OPER2]\nTYP=COPY\nFILE=ab{/}y.dll\n"));
+  Scenario::Result r =
+      s.RunThrough({"sh", "-c", "cd \"$0\" && exec \"$@\"", s.Path("cwd")}, {"-s", "-x"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(s.Read("app/a/x.dll"), "NEW X");
+  EXPECT_EQ(s.Read("app/ab/y.dll"), "NEW Y");
+  EXPECT_FALSE(s.Exists("cwd/a") || s.Exists("cwd/ab"));
+}
+
 TEST(ScenarioCopy, FailedMoveIntoPlaceRestoresTheOldFile) {
   if (UnderWine()) GTEST_SKIP() << kNamespaceOnly;
   Scenario s;
@@ -160,5 +179,83 @@ TEST(ScenarioCopy, NewFileOnAnotherFileSystemIsCopiedIntoPlace) {
   std::sort(appFiles.begin(), appFiles.end());
   EXPECT_EQ(appFiles, (std::vector<std::string>{"shop", "update"}));
 }
+
+// Names in the application folder that a replacement finds taken: a backup
+// left by a run killed before it deleted it, and, on Linux, two spellings of
+// the old file or its folder, of which the run takes none and makes no
+// third. What stays or goes, and the log's last lines.
+struct TakenNameCase {
+  const char* name;
+  bool linuxOnly;  // two spellings of one name cannot exist on Windows
+  const char* file;
+  std::map<std::string, std::string> before;  // below app/
+  std::vector<std::string> tail;
+  std::map<std::string, std::string> after;  // below app/; "": gone
+};
+
+class TakenNames : public testing::TestWithParam<TakenNameCase> {};
+
+TEST_P(TakenNames, ReplacementEndsAsLogged) {
+  const TakenNameCase& t = GetParam();
+  if (t.linuxOnly && UnderWine()) GTEST_SKIP() << "Windows folders hold one spelling of a name";
+  Scenario s;
+  for (const auto& [path, content] : t.before) s.Write("app/" + path, content);
+  s.Write("app/update/UPDATE.INI", std::string("[OPER1]\nTYP=COPY\nFILE=") + t.file + "\n");
+  Scenario::Result r = s.Run({"-s", "-x"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  std::vector<std::string> log = s.LogLines();
+  ASSERT_GE(log.size(), t.tail.size());
+  std::vector<std::string> expected;
+  for (const std::string& line : t.tail) expected.push_back(s.Expand(kDetail + line));
+  EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<long>(t.tail.size()), log.end()),
+            expected);
+  for (const auto& [path, content] : t.after) {
+    if (content.empty())
+      EXPECT_FALSE(s.Exists("app/" + path)) << path;
+    else
+      EXPECT_EQ(s.Read("app/" + path), content) << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TakenNames,
+    testing::Values(TakenNameCase{"LeftoverBackupBesideTheOldFile",
+                                  false,
+                                  "shop",
+                                  {{"shop", "OLD"}, {"_shop", "OLDER"}, {"update/shop", "NEW"}},
+                                  {"LNewFile:{TOOLUP}shop", "Leftover backup removed:{APP}_shop",
+                                   "Operacja OK"},
+                                  {{"shop", "NEW"}, {"_shop", ""}, {"update/shop", ""}}},
+                    TakenNameCase{"LeftoverBackupWithoutTheOldFile",
+                                  false,
+                                  "shop",
+                                  {{"_shop", "OLD"}, {"update/shop", "NEW"}},
+                                  {"LNewFile:{TOOLUP}shop", "Operacja OK"},
+                                  {{"shop", "NEW"}, {"_shop", ""}}},
+                    TakenNameCase{"TwoSpellingsOfTheOldFile",
+                                  true,
+                                  "Shop",
+                                  {{"SHOP", "OLD 1"}, {"shop", "OLD 2"}, {"update/Shop", "NEW"}},
+                                  {"LNewFile:{TOOLUP}Shop", "Error restore File"},
+                                  {{"SHOP", "OLD 1"},
+                                   {"shop", "OLD 2"},
+                                   {"Shop", ""},
+                                   {"_Shop", ""},
+                                   {"_SHOP", ""},
+                                   {"_shop", ""},
+                                   {"update/Shop", "NEW"}}},
+                    TakenNameCase{
+                        "TwoSpellingsOfItsFolder",
+                        true,
+                        "Data/shop",
+                        {{"DATA/shop", "OLD 1"}, {"data/shop", "OLD 2"}, {"update/shop", "NEW"}},
+                        {"LNewFile:{TOOLUP}shop", "Error restore File"},
+                        {{"DATA/shop", "OLD 1"},
+                         {"data/shop", "OLD 2"},
+                         {"Data", ""},
+                         {"DATA/_shop", ""},
+                         {"data/_shop", ""},
+                         {"update/shop", "NEW"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

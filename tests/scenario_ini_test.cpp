@@ -87,7 +87,7 @@ TEST(ScenarioIni, FailedWriteEndsTheRun) {
   EXPECT_EQ(s.ReadIni("app/first.ini"), "[Main]\nVersion=2.0\n");
   EXPECT_TRUE(std::filesystem::is_directory(s.Path("app/second.ini")));
   EXPECT_FALSE(s.Exists("app/third.ini"));
-  s.ExpectLog(
+  std::vector<std::string> expected =
       Concat(OpeningLines(),
              {"PROC:ProcessOperationINI: OPER1", "****:CheckRestart: -1",
               "----:ProcessOperationINI: LFileName=first.ini",
@@ -96,7 +96,12 @@ TEST(ScenarioIni, FailedWriteEndsTheRun) {
               "----:ProcessOperationINI: Write Sucefull", "PROC:ProcessOperationINI: OPER2",
               "****:CheckRestart: -1", "----:ProcessOperationINI: LFileName=second.ini",
               "----:ProcessOperationINI: LSection=Main", "----:ProcessOperationINI: LParam=Version",
-              "----:ProcessOperationINI: LValue=2.0", "----:INI:{APPUP}second.ini"}));
+              "----:ProcessOperationINI: LValue=2.0", "----:INI:{APPUP}second.ini"});
+  // Without a display (the Linux runs here) no box tells of the failure:
+  // the log does. Under Wine the box is shown and read.
+  if (!UnderWine())
+    expected.push_back("upd: EIniFileException: Unable to write to {APPUP}second.ini");
+  s.ExpectLog(expected);
   EXPECT_TRUE(s.RestartRequested());
 }
 

@@ -93,6 +93,40 @@ TEST(ScenarioRegistry, TwoRunsAtOnceLoseNoWrite) {
   EXPECT_FALSE(second.Exists("registry"));
 }
 
+// The Windows program writes where the 32-bit applications of the scripts
+// read: below HKEY_LOCAL_MACHINE\Software into the 32-bit view
+// (Software\WOW6432Node), never the 64-bit one; HKEY_CURRENT_USER\Software
+// is the same key in both views.
+TEST(ScenarioRegistry, WindowsWritesWhereThirtyTwoBitApplicationsRead) {
+  if (!UnderWine()) GTEST_SKIP() << "the registry views of 64-bit Windows";
+  Scenario s;
+  s.Write("app/update/UPDATE.INI",
+          "[OPER1]\nTYP=REG\nROOT=$80000002\nKEY=Software\\UpdView\nOPER=1\nFIELDNAME=Machine\n"
+          "VALUE=m\n[OPER2]\nTYP=REG\nKEY=Software\\UpdView\nOPER=1\nFIELDNAME=User\nVALUE=u\n");
+  Scenario::Result r = s.Run({"-s", "-x"});
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  const struct {
+    const char* key;
+    const char* view;
+    const char* value;  // the value found there, or none: no such key
+  } cases[] = {{"HKLM\\Software\\WOW6432Node\\UpdView", "/reg:64", "Machine"},
+               {"HKLM\\Software\\UpdView", "/reg:32", "Machine"},
+               {"HKLM\\Software\\UpdView", "/reg:64", nullptr},
+               {"HKCU\\Software\\UpdView", "/reg:32", "User"},
+               {"HKCU\\Software\\UpdView", "/reg:64", "User"}};
+  for (const auto& c : cases) {
+    CommandResult query = WineSession::Get().Run({"reg", "query", c.key, c.view});
+    const std::string where = std::string(c.key) + " " + c.view + ": " + query.out + query.err;
+    if (!c.value) {
+      EXPECT_NE(query.exitCode, 0) << where;
+      continue;
+    }
+    EXPECT_EQ(query.exitCode, 0) << where;
+    EXPECT_NE(query.out.find(std::string("    ") + c.value + "    REG_SZ    "), std::string::npos)
+        << where;
+  }
+}
+
 // A store file edited into something the format does not allow stays as
 // it is; the run goes on and logs nothing about it.
 TEST(ScenarioRegistry, UnreadableStoreIsLeftAloneAndTheRunGoesOn) {

@@ -124,6 +124,7 @@ TEST_F(ScenarioWindow, SilentFailureShowsTheBoxWhereADisplayIs) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.stderrText, "");
   EXPECT_FALSE(WindowExists(display, kMain));
+  EXPECT_EQ(s.LogLines().back(), s.Expand("----:INI:{APP}blocked.ini"));  // the box told it
 }
 
 // The window module gone (an empty tmpfs over its directory) while a display
@@ -189,13 +190,22 @@ TEST_P(NoDisplay, WindowModeSaysSoAndRunsTheScript) {
   EXPECT_EQ(s.LogLines().back(), "PROC:ProcessOperationREG:");
 }
 
-TEST_P(NoDisplay, FailureGoesToStandardError) {
+// In either mode: standard error says why, and so does the last line of
+// log.dat, which is all a deployment tool may keep of the run.
+TEST_P(NoDisplay, FailureGoesToStandardErrorAndEndsTheLog) {
   std::filesystem::create_directories(s.Path("app/blocked.ini"));
   s.Write("app/update/UPDATE.INI", FailingIni(1));
-  const Scenario::Result r = s.Run({"-s", "-x"}, {{"DISPLAY", DisplayValue()}});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.stderrText.find("upd: EIniFileException: Unable to write to"), std::string::npos)
-      << r.stderrText;
+  for (const char* mode : {"-s", "-y"}) {
+    const Scenario::Result r = s.Run({mode, "-x"}, {{"DISPLAY", DisplayValue()}});
+    EXPECT_EQ(r.exitCode, 1) << mode;
+    const std::string failure = "upd: EIniFileException: Unable to write to";
+    EXPECT_NE(r.stderrText.find(failure), std::string::npos) << mode << ": " << r.stderrText;
+    const std::vector<std::string> log = s.LogLines();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back().rfind(failure, 0), 0u) << mode << ": " << log.back();
+    EXPECT_NE(r.stderrText.find(log.back() + "\n"), std::string::npos) << mode;
+    EXPECT_EQ(log[log.size() - 2], s.Expand("----:INI:{APP}blocked.ini")) << mode;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay,

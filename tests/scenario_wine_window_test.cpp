@@ -94,4 +94,39 @@ TEST_F(ScenarioWindow, FailureBoxLeavesTheDialogOpen) {
   EXPECT_EQ(log.back(), s.Expand("----:INI:{APPUP}shop.ini"));
 }
 
+// A window station that nobody sees, as services and the system account
+// have: no box and no window wait there for a person. Window mode runs as
+// silent mode; a failure goes to standard error and ends log.dat, exit 1.
+TEST_F(ScenarioWindow, InvisibleWindowStationShowsNothingAndWaitsForNobody) {
+  const struct {
+    const char* mode;
+    bool failing;
+  } cases[] = {{"-s", true}, {"-y", true}, {"-y", false}};
+  for (const auto& c : cases) {
+    Scenario s;
+    if (c.failing) std::filesystem::create_directories(s.Path("app/shop.ini"));
+    s.Write("app/update/UPDATE.INI",
+            "[OPER1]\nTYP=REG\n[OPER2]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=V\nVALUE=2\n");
+    const std::string where = std::string(c.mode) + (c.failing ? " failing" : "");
+    Scenario::Result r =
+        s.RunThrough({"/usr/lib/wine/wine64", UPD_WINE_TESTAPP, "invisible"}, {c.mode, "-x"});
+    EXPECT_EQ(r.boxes, 0) << where;
+    EXPECT_EQ(r.exitCode, c.failing ? 1 : 0) << where << ": " << r.stderrText;
+    const bool windowMode = std::string(c.mode) == "-y";
+    EXPECT_EQ(r.stderrText.find("upd: no display is available (the window station is not visible)"),
+              windowMode ? 0u : std::string::npos)
+        << where << ": " << r.stderrText;
+    const std::vector<std::string> log = s.LogLines();
+    ASSERT_GE(log.size(), 2u) << where;
+    if (!c.failing) {
+      EXPECT_EQ(log.back(), "----:ProcessOperationINI: Write Sucefull") << where;
+      continue;
+    }
+    const std::string failure = "upd: EIniFileException: Unable to write to";
+    EXPECT_EQ(log.back().rfind(failure, 0), 0u) << where << ": " << log.back();
+    EXPECT_NE(r.stderrText.find(log.back()), std::string::npos) << where << ": " << r.stderrText;
+    EXPECT_EQ(log[log.size() - 2], s.Expand("----:INI:{APP}shop.ini")) << where;
+  }
+}
+
 }  // namespace

@@ -103,6 +103,27 @@ TEST_F(WindowTest, ShowsTheLayoutAndTheWholeRunLog) {
   EXPECT_EQ(topIndex, 0);
 }
 
+// The start-up's lines, the opening ones and those of the closing of the
+// application, are in the list before the window is first painted, which
+// is before its first activation starts the run.
+TEST_F(WindowTest, ListHoldsTheStartUpLinesWhenTheWindowFirstAppears) {
+  Start(RegSection(1, "A"));
+  GlobalData->WaitForClose();
+  const platform::TStringList startUp = GlobalData->FDebugInfo;
+  TFrmMain form;
+  platform::TStringList atFirstActivation;
+  form.OnActivate = [&] {
+    if (!form.FExecuted) atFirstActivation = form.ListBox1.Items();
+    form.FormActivate();
+    form.Close();
+  };
+  Application::Run(form);
+  ASSERT_GE(atFirstActivation.size(), 2u);
+  EXPECT_EQ(atFirstActivation, startUp);
+  EXPECT_EQ(atFirstActivation.back().rfind("Proc:WaitForClose-Leave:", 0), 0u);
+  EXPECT_EQ(OperationsRun(), 1u);
+}
+
 TEST_F(WindowTest, LabelFollowsItsCaption) {
   Start("");
   TFrmMain form;

@@ -106,18 +106,24 @@ class Planner {
       if (counts) copyMayFail_ = true;
       return;
     }
-    out_ << "  target directory (made when missing): " << t.targetDirectory << "\n";
-    out_ << "  replaces ("
-         << (There(t.LOldFile) ? "there" : "missing, the file is installed for the first time")
-         << "): " << t.LOldFile << "\n";
-    if (There(t.backupFile) && There(t.LOldFile)) {
-      out_ << "  backup (left over from an earlier run, the replacement fails and the old file "
-              "stays): "
-           << t.backupFile << "\n";
+    if (!changed_.count(t.LOldFile) && platform::NamesCollide(t.LOldFile)) {
+      out_ << "  replaces (more than one name matches it without regard to letter case: "
+              "nothing is moved"
+           << (counts ? ", the copy fails" : "") << "): " << t.LOldFile << "\n";
       if (counts) copyMayFail_ = true;
       return;
     }
-    out_ << "  backup (deleted once the new file is in place): " << t.backupFile << "\n";
+    out_ << "  target directory (made when missing): " << t.targetDirectory << "\n";
+    const bool oldThere = There(t.LOldFile);
+    out_ << "  replaces ("
+         << (oldThere ? "there" : "missing, the file is installed for the first time")
+         << "): " << t.LOldFile << "\n";
+    if (There(t.backupFile) && oldThere)
+      out_ << "  backup (left over from an earlier run: removed first, then made anew and deleted "
+              "once the new file is in place): "
+           << t.backupFile << "\n";
+    else
+      out_ << "  backup (deleted once the new file is in place): " << t.backupFile << "\n";
     if (counts) copyMayFail_ = true;  // a refused move would count against the version entry
     changed_[t.LNewFile] = false;
     changed_[t.LOldFile] = true;

@@ -27,6 +27,12 @@ int32_t FileAge(const std::string& path);
 /// its time stamp, which FileAge cannot always pack.
 bool FileExists(const std::string& path);
 
+/// True when nothing is found at path only because two or more names match
+/// a part of it without regard to letter case: the functions above take none
+/// of them, and make no further one. Never where the file system matches
+/// names without regard to case.
+bool NamesCollide(const std::string& path);
+
 /// Makes every missing directory, parents first; false on a failure; EInOutError for "".
 bool ForceDirectories(const std::string& directory);
 

@@ -107,6 +107,8 @@ class TForm {
   void Close();
   bool CloseRequested() const { return closeRequested_; }
 
+  /// Runs each time the form is about to be shown, before it appears.
+  std::function<void()> OnShow;
   /// Runs each time the form becomes the active window.
   std::function<void()> OnActivate;
 
@@ -143,9 +145,11 @@ struct Application {
   /// Handles every event that is waiting, then returns; a no-op while no
   /// display is open.
   static void ProcessMessages();
-  /// A message box with a stop icon and an OK button, under title; on
-  /// standard error when no display can be opened.
-  static void ShowError(const std::string& title, const std::string& text);
+  /// A message box with a stop icon and an OK button, under title; true once
+  /// it has been dismissed. Where no box can be seen (no display, or on
+  /// Windows a window station that is not visible) the failure goes to
+  /// standard error as "title: text" instead, and the result is false.
+  static bool ShowError(const std::string& title, const std::string& text);
   /// The application's title: the program's file name without extension.
   static std::string Title();
 };

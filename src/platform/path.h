@@ -18,8 +18,8 @@ bool IsSwitchPrefix(char c);
 
 /// True when a directory part is used as it stands rather than below the
 /// application directory: a leading '/' on POSIX; on Windows a drive letter
-/// ("C:\PROG\") or at most two characters ("\", "A\"), while "\SUB\" and
-/// network paths lie below it.
+/// ("C:\PROG\") or the bare root "\", while any other, however short ("A\"),
+/// "\SUB\" and network paths included, lies below it.
 bool IsAbsoluteDirectory(std::string_view directory);
 
 }  // namespace platform

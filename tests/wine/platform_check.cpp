@@ -62,13 +62,9 @@ void Paths() {
   const struct {
     const char* directory;
     bool asItStands;
-  } dirs[] = {{"C:\\PROG\\", true},
-              {"C:", true},
-              {"\\", true},
-              {"A\\", true},
-              {"SUB\\", false},
-              {"\\SUB\\", false},
-              {"\\\\SRV\\SHARE\\", false}};
+  } dirs[] = {{"C:\\PROG\\", true}, {"C:", true},    {"\\", true},
+              {"A\\", false},       {"AB\\", false}, {"SUB\\", false},
+              {"\\SUB\\", false},   {"\\\\", false}, {"\\\\SRV\\SHARE\\", false}};
   for (const auto& d : dirs)
     Check(platform::IsAbsoluteDirectory(d.directory) == d.asItStands,
           std::string("directory as it stands: ") + d.directory);

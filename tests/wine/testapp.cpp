@@ -3,6 +3,11 @@
 //                                 sleeps: an instance of the application to close
 //   testapp texts TITLE           prints, one line per shown window of that
 //                                 title, the texts of its static controls
+//   testapp invisible [wine] PROGRAM ARGS...
+//                                 runs PROGRAM in a window station of its own
+//                                 that is not visible, as a service's is, and
+//                                 ends with its exit code; a Wine loader given
+//                                 before it is skipped
 //   testapp                       appends "started" to the file that
 //                                 UPD_TEST_STARTED_LOG names: the application
 //                                 that the finish starts again
@@ -54,6 +59,40 @@ BOOL CALLBACK PrintWindow(HWND window, LPARAM search) {
   return TRUE;
 }
 
+// Quoted for the program's own splitting; the scenarios pass no quotes.
+std::string CommandLine(int argc, char** argv, int first) {
+  std::string line;
+  for (int i = first; i < argc; ++i)
+    line += std::string(i > first ? " " : "") + '"' + argv[i] + '"';
+  return line;
+}
+
+int RunInvisible(int argc, char** argv, int first) {
+  if (first < argc && std::strstr(argv[first], "wine")) ++first;
+  if (first >= argc) return 120;
+  HWINSTA station = CreateWindowStationA("updinvisible", 0, WINSTA_ALL_ACCESS, nullptr);
+  if (!station || !SetProcessWindowStation(station)) return 121;
+  if (!CreateDesktopA("Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr)) return 122;
+  std::string line = CommandLine(argc, argv, first);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.lpDesktop = const_cast<char*>("updinvisible\\Default");
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process))
+    return 123;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 124;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +106,7 @@ int main(int argc, char** argv) {
     EnumWindows(PrintWindow, reinterpret_cast<LPARAM>(&search));
     return 0;
   }
+  if (argc >= 2 && std::strcmp(argv[1], "invisible") == 0) return RunInvisible(argc, argv, 2);
   char log[MAX_PATH];
   const DWORD length = GetEnvironmentVariableA("UPD_TEST_STARTED_LOG", log, sizeof log);
   if (length > 0 && length < sizeof log) AppendLine(log, "started\r\n");

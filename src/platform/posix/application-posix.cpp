@@ -62,14 +62,15 @@ void Application::ProcessMessages() {
   if (displayOpen) WindowModule().check();
 }
 
-void Application::ShowError(const std::string& title, const std::string& text) {
+bool Application::ShowError(const std::string& title, const std::string& text) {
   std::string reason;
   if (OpenDisplay(&reason)) {
     WindowModule().show_error(title.c_str(), text.c_str());
-  } else {
-    const std::string line = title + ": " + text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    return true;
   }
+  const std::string line = title + ": " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return false;
 }
 
 std::string Application::Title() {

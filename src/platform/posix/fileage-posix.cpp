@@ -37,4 +37,10 @@ bool FileExists(const std::string& path) {
   return RegularFile(path, &st);
 }
 
+bool NamesCollide(const std::string& path) {
+  bool ambiguous;
+  ResolveCase(path, nullptr, &ambiguous);
+  return ambiguous;
+}
+
 }  // namespace platform

@@ -105,6 +105,7 @@ void TForm::Close() {
 // The widgets are made on the first Show, from the controls' state; the tab
 // order is that of the widgets: the buttons come before the lists.
 void TForm::Show() {
+  RunHandler(OnShow);
   const UpdWindowApi& module = WindowModule();
   if (!native_) {
     native_ = new Native{

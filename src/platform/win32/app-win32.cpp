@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <string>
+
 #include "forms-win32.h"
 #include "platform/path.h"
 #include "platform/system.h"
@@ -11,9 +14,26 @@ void DispatchQueued(MSG& message) {
   ::DispatchMessageA(&message);
 }
 
-// The window system is always there on Windows.
-bool Application::OpenDisplay(std::string*) {
-  return true;
+namespace {
+
+// Services and programs of the system account run in a window station that
+// no user sees: a window there is never shown, and a box waits for an OK
+// that never comes. When the flags cannot be read, the station counts as
+// visible, as it is for every program a user starts.
+bool WindowStationVisible() {
+  USEROBJECTFLAGS flags{};
+  HWINSTA station = ::GetProcessWindowStation();
+  if (!station || !::GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, nullptr))
+    return true;
+  return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+}  // namespace
+
+bool Application::OpenDisplay(std::string* reason) {
+  if (WindowStationVisible()) return true;
+  *reason = "the window station is not visible";
+  return false;
 }
 
 // The form closes only between two handlers: a close asked for while the
@@ -41,10 +61,16 @@ void Application::ProcessMessages() {
   }
 }
 
-void Application::ShowError(const std::string& title, const std::string& text) {
+bool Application::ShowError(const std::string& title, const std::string& text) {
+  if (!WindowStationVisible()) {
+    const std::string line = title + ": " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return false;
+  }
   HWND owner = ShownFormWindow();
   ::MessageBoxA(owner && ::IsWindowVisible(owner) ? owner : nullptr, text.c_str(), title.c_str(),
                 MB_ICONSTOP | MB_OK);
+  return true;
 }
 
 std::string Application::Title() {

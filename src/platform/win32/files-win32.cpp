@@ -106,6 +106,10 @@ bool FileExists(const std::string& path) {
   return FindFile(path, &found);
 }
 
+bool NamesCollide(const std::string&) {
+  return false;
+}
+
 // The file system matches names without regard to case: a path as the run
 // uses it names the same file as the user's spelling of it.
 NamedPaths::NamedPaths(std::vector<Spelling> spellings) : spellings_(std::move(spellings)) {}

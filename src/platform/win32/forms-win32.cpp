@@ -200,6 +200,7 @@ void TForm::Close() {
 // A fixed dialog frame with a close box only, its client area as stored,
 // centred on the desktop; the controls in tab order: labels, buttons, lists.
 void TForm::Show() {
+  RunHandler(OnShow);
   if (native_) {
     ::ShowWindow(native_->window, SW_SHOWNORMAL);
     return;

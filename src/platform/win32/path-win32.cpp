@@ -30,12 +30,13 @@ bool IsSwitchPrefix(char c) {
   return c == '-' || c == '/';
 }
 
-// A drive ("C:\PROG\", "C:") stands as it is, and so does a directory of one
-// or two characters ("\", "A\"), which the system takes relative to the
-// current drive or directory. Anything longer, "\SUB\" and "\\SERVER\SHARE\"
-// included, lies below the application directory.
+// A drive ("C:\PROG\", "C:") stands as it is, and so does the bare root
+// "\". Any other directory lies below the application directory, however
+// short: "A\" and "AB\" as much as "SUB\". "\SUB\" and "\\SERVER\SHARE\" do too,
+// as they always have: the doubled backslash that joining makes is read by
+// the system as one.
 bool IsAbsoluteDirectory(std::string_view directory) {
-  return directory.size() <= 2 || directory[1] == ':';
+  return directory == "\\" || (directory.size() >= 2 && directory[1] == ':');
 }
 
 }  // namespace platform

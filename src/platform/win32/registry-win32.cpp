@@ -13,6 +13,13 @@ HKEY RootHandle(uint32_t root) {
   return reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(root)));
 }
 
+// The access to every key the tool opens or creates. The scripts were written
+// for 32-bit applications, which read their settings from the registry's
+// 32-bit view: below HKEY_LOCAL_MACHINE\Software that is Software\WOW6432Node
+// on 64-bit Windows. This 64-bit program writes into that view too, as a
+// 32-bit program would. HKEY_CURRENT_USER\Software is one for both views.
+constexpr REGSAM kKeyAccess = KEY_ALL_ACCESS | KEY_WOW64_32KEY;
+
 bool Succeeded(LONG result, std::string* error) {
   if (result == ERROR_SUCCESS) return true;
   *error = SystemErrorText(static_cast<DWORD>(result));
@@ -31,8 +38,6 @@ RegistryKey::~RegistryKey() = default;
 RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
 
-// An empty path opens the root itself, as RegOpenKeyExA does for an empty
-// subkey; a non-empty one is created with every missing key on its path.
 // The root keys a script may name; the same on every platform.
 std::optional<std::string> RootKeyName(uint32_t root) {
   switch (root) {
@@ -51,13 +56,15 @@ std::optional<std::string> RootKeyName(uint32_t root) {
   }
 }
 
+// An empty path opens the root itself, as RegOpenKeyExA does for an empty
+// subkey; a non-empty one is created with every missing key on its path.
 bool RegistryKey::Open(uint32_t root, const std::string& path, bool create, std::string* error) {
   HKEY opened = nullptr;
   const LONG result =
       create && !path.empty()
           ? ::RegCreateKeyExA(RootHandle(root), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_ALL_ACCESS, nullptr, &opened, nullptr)
-          : ::RegOpenKeyExA(RootHandle(root), path.c_str(), 0, KEY_ALL_ACCESS, &opened);
+                              kKeyAccess, nullptr, &opened, nullptr)
+          : ::RegOpenKeyExA(RootHandle(root), path.c_str(), 0, kKeyAccess, &opened);
   if (!Succeeded(result, error)) return false;
   state_.reset(new State{opened});  // the one owner of the handle
   return true;
