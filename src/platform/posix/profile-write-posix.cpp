@@ -6,8 +6,8 @@
 
 #include "fd.h"
 #include "file-lock.h"
-#include "ini-edit.h"
 #include "io.h"
+#include "platform/common/ini-file.h"
 #include "platform/profile.h"
 #include "profile-cache.h"
 #include "resolve.h"
@@ -46,7 +46,7 @@ bool WriteProfileString(const std::string& given, const std::string& section,
   if (!LockForUpdate(path, LockMissing::kLockFolder, &locked, &error)) return false;
   std::string text;
   if (locked.exists() && !ReadAll(locked.fd.get(), locked.st, &text)) return false;
-  std::optional<std::string> updated = SetIniEntry(text, section, key, value);
+  std::optional<std::string> updated = SetIniFileEntry(text, section, key, value);
   if (!updated) return false;
   const struct stat* replaced = locked.exists() ? &locked.st : nullptr;
   const bool saved = ReplaceFile(path, {*updated}, replaced, &error, Replaced::kKeptWhileBatch);
