@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "CommandLine.h"
+#include "command-line.h"
 #include "platform/system.h"
 #include "win32.h"
 
