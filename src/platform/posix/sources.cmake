@@ -12,7 +12,6 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/profile-listing.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../common/strings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/move-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/name-index.cpp
