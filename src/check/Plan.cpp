@@ -1,6 +1,6 @@
 #include "check/Plan.h"
 
-#include <map>
+#include <unordered_map>
 
 #include "Checksum.h"
 #include "IniFile.h"
@@ -212,7 +212,7 @@ class Planner {
   const TRunSettings& s_;
   const std::string toolDir_;
   const TIniFile script_;
-  std::map<std::string, bool> changed_;  // path -> there after the moves planned so far
+  std::unordered_map<std::string, bool> changed_;  // path -> there after the moves planned so far
   bool restart_ = false;
   bool copyMayFail_ = false;
 };
