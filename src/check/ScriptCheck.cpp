@@ -269,6 +269,24 @@ class Checker {
     if (type == "REG") CheckReg(section);
   }
 
+  // The writer refuses texts that would not read back as the one entry;
+  // each text is asked alone, so the finding stands on its own line.
+  void CheckStorable(const ProfileSection& section) {
+    const std::string texts[3] = {script_.ReadString(section.name, "SECTION", ""),
+                                  script_.ReadString(section.name, "PARAM", ""),
+                                  script_.ReadString(section.name, "VALUE", "")};
+    const char* keys[3] = {"SECTION", "PARAM", "VALUE"};
+    for (int i = 0; i < 3; ++i) {
+      std::string alone[3];
+      alone[i] = texts[i];
+      if (platform::ProfileEntryStorable(alone[0], alone[1], alone[2])) continue;
+      Error(LineOf(section, keys[i]),
+            Quoted(keys[i], texts[i]) +
+                " cannot be stored as one entry that reads back by the same names: upd refuses "
+                "the write, and the run ends with this operation");
+    }
+  }
+
   // Allowed, and used as written, but seldom meant: worth a look before
   // the script ships.
   void WarnOutside(size_t line, const std::string& file, const char* does) {
@@ -325,6 +343,7 @@ class Checker {
                file);
     }
     if (ClimbsOut(file)) WarnOutside(fileLine, file, "writes the file");
+    if (!file.empty()) CheckStorable(section);
     const std::string param = script_.ReadString(section.name, "PARAM", "");
     if (!IsVersionEntry(param) && UpperAZ(param) == "VERSIONUPDATE")
       Warn("a PARAM spelt like the version entry", LineOf(section, "PARAM"),
