@@ -65,6 +65,8 @@ std::optional<std::string> SwitchValue(const std::vector<std::string>& params,
 
 // The parent of the tool directory, with its delimiter.
 std::string DefaultAppDir(std::string toolDir) {
+  // The root folder is its own parent; an empty folder would be the current one.
+  if (toolDir.size() == 1 && toolDir[0] == platform::PathDelimiter()) return toolDir;
   if (EndsWithDelimiter(toolDir)) toolDir.pop_back();
   size_t cut = toolDir.rfind(platform::PathDelimiter());
   return cut == std::string::npos ? std::string() : toolDir.substr(0, cut + 1);

@@ -65,7 +65,17 @@ int main(int argc, char** argv) {
   // script, no log.dat.
   if (const std::optional<std::string> answer = AnswerToRequest(arguments))
     return platform::ShowInformation(Application::Title(), *answer) ? 0 : 1;
-  auto globalData = std::make_unique<TGlobalData>(arguments, platform::ToolPath());
+  // The script and log.dat lie in the tool's own folder: without it the tool
+  // touches nothing, rather than take another folder for it.
+  std::string error;
+  const std::string toolPath = platform::ToolPath(&error);
+  if (toolPath.empty()) {
+    const std::string message =
+        "upd: the path of this program cannot be read (" + error + "): nothing was done\n";
+    std::fputs(message.c_str(), stderr);
+    return 1;
+  }
+  auto globalData = std::make_unique<TGlobalData>(arguments, toolPath);
   GlobalData = globalData.get();
   const int exitCode = RunProgram();
   globalData.reset();  // the finish: log.dat, then restart or program start

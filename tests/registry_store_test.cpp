@@ -122,7 +122,7 @@ TEST_F(RegistryStoreTest, RefusedOpenKeepsTheKeyThatWasOpen) {
   RegistryKey key;
   std::string error;
   ASSERT_TRUE(key.Open(kHkcu, "Good", true, &error)) << error;
-  for (const char* bad : {"a\\\\b", "\\a", "a\\b\\\\", "ctl\x01", "x\\y\nz"}) {
+  for (const char* bad : {"\\a", "\\", "ctl\x01", "x\\y\nz"}) {
     EXPECT_FALSE(key.Open(kHkcu, bad, true, &error)) << bad;
     EXPECT_FALSE(error.empty());
   }
@@ -131,6 +131,27 @@ TEST_F(RegistryStoreTest, RefusedOpenKeepsTheKeyThatWasOpen) {
   ASSERT_TRUE(key.SetValue("still", RegistryType::kString, std::string("x\0", 2), &error)) << error;
   EXPECT_TRUE(Read()->GetValue({"Good"}, "still"));
   EXPECT_EQ(Read()->Render().find("\\\\"), std::string::npos);
+}
+
+// Key paths are read as the registry reads them (Wine's RegCreateKeyExA
+// shows it): empty names between backslashes are skipped, wherever they stand
+// after the first name.
+TEST_F(RegistryStoreTest, EmptyNamesInAKeyPathAreSkipped) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"Software\\QA\\\\x", {"Software", "QA", "x"}},
+      {"Software\\QA\\\\\\y", {"Software", "QA", "y"}},
+      {"Software\\\\\\\\QA2", {"Software", "QA2"}},
+      {"Software\\trail\\\\", {"Software", "trail"}},
+      {"Software\\trail2\\", {"Software", "trail2"}},
+  };
+  for (const auto& [path, parts] : cases) {
+    RegistryKey key;
+    std::string error;
+    ASSERT_TRUE(key.Open(kHkcu, path, true, &error)) << path << ": " << error;
+    ASSERT_TRUE(key.SetValue("v", RegistryType::kString, std::string("\0", 1), &error)) << error;
+    EXPECT_TRUE(Read()->GetValue(parts, "v")) << path;
+  }
+  EXPECT_EQ(Read()->Render().find("\\\\"), std::string::npos) << "an empty key name was stored";
 }
 
 TEST_F(RegistryStoreTest, NamesItCannotHoldAreRefused) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -103,6 +104,25 @@ TEST(ScenarioIni, FailedWriteEndsTheRun) {
     expected.push_back("upd: EIniFileException: Unable to write to {APPUP}second.ini");
   s.ExpectLog(expected);
   EXPECT_TRUE(s.RestartRequested());
+}
+
+// A pipe in the INI file's place is refused at once, as any file that
+// cannot be written: nothing waits for a writer at its other end.
+TEST(ScenarioIni, PipeInTheFilesPlaceFailsTheWrite) {
+  // Windows keeps its pipes out of the folders; under Wine the profile
+  // functions count a write into one as done.
+  if (UnderWine()) GTEST_SKIP() << "a pipe in a folder is no case on Windows";
+  Scenario s;
+  ASSERT_EQ(mkfifo(s.Path("app/shop.ini").c_str(), 0600), 0);
+  s.Write("app/update/UPDATE.INI",
+          "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n");
+  Scenario::Result r = s.Run({"-w", "{APP}shop", "-s"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.stderrText.find(s.Expand("Unable to write to {APPUP}shop.ini")), std::string::npos)
+      << r.stderrText;
+  EXPECT_EQ(s.LogLines().back(), s.Expand("----:INI:{APPUP}shop.ini"));
+  struct stat st;
+  EXPECT_TRUE(lstat(s.Path("app/shop.ini").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 // Script values that the file cannot hold as one entry stop the run and

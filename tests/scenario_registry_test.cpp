@@ -1,5 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -150,6 +155,90 @@ TEST(ScenarioRegistry, UnreadableStoreIsLeftAloneAndTheRunGoesOn) {
   EXPECT_EQ(s.Read("registry/HKEY_CURRENT_USER.reg"),
             "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n\r\n"
             "[HKEY_CURRENT_USER\\Software\\Shop]\r\n\"Version\"=\"2.0\"\r\n");
+}
+
+// A store that cannot be written, whatever the reason, is a swallowed REG
+// failure: the run neither hangs nor stops, the store stays as it was, and
+// the operation after it runs.
+TEST(ScenarioRegistry, StoreThatCannotBeWrittenNeverStopsTheRun) {
+  if (UnderWine()) GTEST_SKIP() << "the store file is the Linux build's registry";
+  struct Case {
+    const char* name;
+    std::function<void(const Scenario&)> prepare;
+    const char* stderrHas;  // empty: nothing on stderr
+  };
+  int held = -1;  // the lock of the LockedStore case, released after its run
+  const Case cases[] = {
+      {"PipeInTheStoresPlace",
+       [](const Scenario& s) {
+         std::filesystem::create_directories(s.Path("registry"));
+         ASSERT_EQ(mkfifo(s.Path("registry/HKEY_CURRENT_USER.reg").c_str(), 0600), 0);
+       },
+       ""},
+      {"LockedStore",
+       [&held](const Scenario& s) {
+         s.Write("registry/HKEY_CURRENT_USER.reg", "REGEDIT4\r\n");
+         held = open(s.Path("registry/HKEY_CURRENT_USER.reg").c_str(), O_RDONLY | O_CLOEXEC);
+         ASSERT_EQ(flock(held, LOCK_EX), 0);
+       },
+       "stayed locked by another process"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    c.prepare(s);
+    s.Write("app/update/UPDATE.INI",
+            "[OPER1]\nTYP=REG\nKEY=Software\\Shop\nOPER=1\nFIELDNAME=V\nVALUE=x\n"
+            "[OPER2]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=After\nVALUE=1\n");
+    Scenario::Result r = s.Run({"-s", "-x"});
+    if (held >= 0) close(held);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    if (*c.stderrHas) {
+      EXPECT_NE(r.stderrText.find(c.stderrHas), std::string::npos) << r.stderrText;
+    } else {
+      EXPECT_EQ(r.stderrText, "");
+    }
+    EXPECT_EQ(s.ReadIni("app/shop.ini"), "[Main]\nAfter=1\n");
+    struct stat st;
+    ASSERT_EQ(lstat(s.Path("registry/HKEY_CURRENT_USER.reg").c_str(), &st), 0);
+    if (S_ISREG(st.st_mode)) {
+      EXPECT_EQ(s.Read("registry/HKEY_CURRENT_USER.reg"), "REGEDIT4\r\n");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.Path("registry")), {}), 1);
+  }
+}
+
+// A store reached through a link stays reached through it: the link is
+// kept and the file it points at holds the write.
+TEST(ScenarioRegistry, StoreBehindALinkIsWrittenThroughIt) {
+  if (UnderWine()) GTEST_SKIP() << "the store file is the Linux build's registry";
+  Scenario s;
+  s.Write("elsewhere/store.reg", "REGEDIT4\r\n");
+  std::filesystem::create_directories(s.Path("registry"));
+  std::filesystem::create_symlink("../elsewhere/store.reg",
+                                  s.Path("registry/HKEY_CURRENT_USER.reg"));
+  s.Write("app/update/UPDATE.INI",
+          "[OPER1]\nTYP=REG\nKEY=Software\\Shop\nOPER=2\nFIELDNAME=V\nVALUE=7\n");
+  Scenario::Result r = s.Run({"-s", "-x"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(std::filesystem::is_symlink(s.Path("registry/HKEY_CURRENT_USER.reg")));
+  EXPECT_EQ(StoreDwords(s)("Software\\Shop", "V"), 7u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.Path("elsewhere")), {}), 1);
+}
+
+// Backslashes in a row inside KEY separate two names as one does, on both
+// builds; a trailing run is ignored.
+TEST(ScenarioRegistry, BackslashesInARowSeparateAsOne) {
+  Scenario s;
+  s.Write("app/update/UPDATE.INI",
+          "[OPER1]\nTYP=REG\nKEY=Software\\Shop\\\\Doubled\nOPER=2\nFIELDNAME=D\nVALUE=1\n"
+          "[OPER2]\nTYP=REG\nKEY=Software\\\\\\Shop\\Tripled\\\\\nOPER=2\nFIELDNAME=T\n"
+          "VALUE=2\n");
+  Scenario::Result r = s.Run({"-s", "-x"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  const DwordReader stored = UnderWine() ? WineDwords() : StoreDwords(s);
+  EXPECT_EQ(stored("Software\\Shop\\Doubled", "D"), 1u);
+  EXPECT_EQ(stored("Software\\Shop\\Tripled", "T"), 2u);
 }
 
 }  // namespace

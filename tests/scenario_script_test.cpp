@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/Scenario.h"
 #include "support/Wine.h"
@@ -70,6 +71,17 @@ TEST(ScenarioScript, BadScriptsNeverCrashOrHang) {
 
 TEST(ScenarioScript, MissingScriptRunsNoOperation) {
   Scenario s;
+  Scenario::Result r = s.Run({"-s", "-x"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  std::vector<std::string> log = s.LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().rfind("Proc:WaitForClose-Leave:", 0), 0u) << log.back();
+}
+
+// A script that is no regular file reads as empty, without waiting on it.
+TEST(ScenarioScript, PipeInTheScriptsPlaceRunsNoOperation) {
+  Scenario s;
+  ASSERT_EQ(mkfifo(s.Path("app/update/UPDATE.INI").c_str(), 0600), 0);
   Scenario::Result r = s.Run({"-s", "-x"});
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   std::vector<std::string> log = s.LogLines();

@@ -171,6 +171,18 @@ TEST(Settings, SinkSeesOnlyLinesAddedAfterItWasSet) {
   EXPECT_EQ(data.FDebugInfo[data.FDebugInfo.size() - 2], "one");
 }
 
+// The application folder by default, from where the tool lies: the root
+// folder is its own parent, never the current folder.
+TEST(Settings, DefaultApplicationFolderIsTheParentOfTheToolFolder) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/opt/Shop/Update/", "/opt/Shop/"}, {"/Update/", "/"}, {"/", "/"}};
+  for (const auto& [toolDir, appDir] : cases) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(ReadRunSettings({}, toolDir, &lines).FAppDir, appDir) << toolDir;
+    EXPECT_EQ(lines[lines.size() - 2], "FAppDir: " + appDir) << toolDir;
+  }
+}
+
 // The paths the files are looked up under: the tool directory as the system
 // gives it and the values of the switches in effect as they were typed.
 struct SpellingCase {

@@ -24,10 +24,11 @@ class RegistryKey {
   RegistryKey(RegistryKey&&) noexcept;
   RegistryKey& operator=(RegistryKey&&) noexcept;
 
-  /// Opens the key at path, its parts separated by backslashes, below the
-  /// predefined root key with that handle value; with create, the key and
-  /// every missing key on its path are made. An empty path opens the root
-  /// itself. False, with the reason in *error, when that cannot be done;
+  /// Opens the key at path below the predefined root key with that handle
+  /// value; with create, the key and every missing key on its path are made.
+  /// Its parts are separated by backslashes: a run of them separates as one,
+  /// a trailing run is ignored, a leading one is refused. An empty path opens
+  /// the root itself. False, with the reason in *error, when that cannot be done;
   /// this key then stays as it was.
   bool Open(uint32_t root, const std::string& path, bool create, std::string* error);
   bool IsOpen() const;

@@ -10,8 +10,10 @@ void InitLocale();
 /// The arguments after the program's own name, as the system splits them.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
-/// Full path of the running program file, from the system, never from argv.
-std::string ToolPath();
+/// Full path of the running program file, from the system, never from argv;
+/// empty, with the system's reason in *error when asked, when the system
+/// cannot tell it (on Linux for a path longer than it hands out).
+std::string ToolPath(std::string* error = nullptr);
 
 /// Asks the system to restart the computer; does not wait, ignores the outcome.
 void RequestRestart();

@@ -77,8 +77,10 @@ CachedFile* Load(const std::string& given) {
   if (it != cache.end() && SameFile(it->second, st)) return &it->second;
 
   cache.erase(given);
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return nullptr;
+  // Not blocking, and checked again once open: a pipe put in the file's
+  // place meanwhile must not hang the reading.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   CachedFile& entry = cache[given];  // a fresh one: the old was dropped above
   bool read;
   if (st.st_size >= kIndexFrom) {

@@ -2,16 +2,17 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "fd.h"
+#include "file-lock.h"
 #include "io.h"
-#include "platform/files.h"
 
 namespace platform {
 
@@ -31,10 +32,6 @@ constexpr RootKey kRootKeys[] = {
 // A store file larger than this is no file the tool wrote; it is refused
 // rather than read into memory.
 constexpr size_t kMaxStoreSize = 64u << 20;
-
-// Replacing a file wakes every writer that waits for its lock; each retries
-// on the new file, so many rounds mean the file keeps vanishing under us.
-constexpr int kMaxLockRounds = 1000;
 
 bool Fail(std::string* error, const std::string& what) {
   *error = what + ": " + std::strerror(errno);
@@ -79,8 +76,9 @@ bool MakeDirectories(const std::string& dir, std::string* error) {
   return true;
 }
 
-bool ReadStore(int fd, const std::string& path, std::string* text, std::string* error) {
-  if (ReadAll(fd, text, kMaxStoreSize)) return true;
+bool ReadStore(int fd, const struct stat& st, const std::string& path, std::string* text,
+               std::string* error) {
+  if (ReadAll(fd, st, text, kMaxStoreSize)) return true;
   if (errno != EFBIG) return Fail(error, "cannot read " + path);
   *error = path + " is too large to be a registry store";
   return false;
@@ -92,13 +90,6 @@ std::optional<RegDocument> ParseText(const std::string& text, const std::string&
   std::optional<RegDocument> doc = RegDocument::Parse(text, rootName, &reason);
   if (!doc) *error = path + " cannot be read, " + reason;
   return doc;
-}
-
-std::optional<RegDocument> ParseFile(int fd, const std::string& path, const std::string& rootName,
-                                     std::string* error) {
-  std::string text;
-  if (!ReadStore(fd, path, &text, error)) return std::nullopt;
-  return ParseText(text, path, rootName, error);
 }
 
 // The store file this process wrote or read last, with its parsed form: a
@@ -150,14 +141,26 @@ std::string RegistryFilePath(uint32_t root, std::string* error) {
 std::optional<RegDocument> ReadRegistryFile(uint32_t root, std::string* error) {
   std::string path = RegistryFilePath(root, error);
   if (path.empty()) return std::nullopt;
-  // Files are only ever replaced whole, so a reader needs no lock.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Files are only ever replaced whole, so a reader needs no lock. Opening
+  // does not block, so that a pipe in the file's place is refused at once.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
     if (errno == ENOENT) return RegDocument(*RootKeyName(root));
     Fail(error, "cannot open " + path);
     return std::nullopt;
   }
-  return ParseFile(fd.get(), path, *RootKeyName(root), error);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) {
+    Fail(error, "cannot examine " + path);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = path + " is no regular file";
+    return std::nullopt;
+  }
+  std::string text;
+  if (!ReadStore(fd.get(), st, path, &text, error)) return std::nullopt;
+  return ParseText(text, path, *RootKeyName(root), error);
 }
 
 bool UpdateRegistryFile(uint32_t root, const std::function<bool(RegDocument&)>& change,
@@ -166,29 +169,23 @@ bool UpdateRegistryFile(uint32_t root, const std::function<bool(RegDocument&)>& 
   std::string path = RegistryFilePath(root, error);
   if (path.empty() || !MakeDirectories(DirectoryOf(path), error)) return false;
 
-  // The lock lies on the file itself. A writer that waited for it while the
-  // file was replaced holds the lock of a file that is gone, so it checks
-  // that the path still names the file it locked, and else starts over.
-  UniqueFd fd;
-  for (int round = 0;; ++round) {
-    if (round == kMaxLockRounds) {
-      *error = path + " kept changing while waiting for its lock";
-      return false;
+  LockedFile locked;
+  if (!LockForUpdate(path, LockMissing::kCreate, &locked, error)) {
+    // The operation swallows every failure; a store that another process
+    // keeps locked is worth a word where the user can see it.
+    if (errno == EWOULDBLOCK) {
+      const std::string notice = "upd: " + *error + "; the registry was not changed\n";
+      std::fputs(notice.c_str(), stderr);
     }
-    fd.reset(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
-    if (!fd.valid()) return Fail(error, "cannot open " + path);
-    while (::flock(fd.get(), LOCK_EX) != 0)
-      if (errno != EINTR) return Fail(error, "cannot lock " + path);
-    struct stat locked, current;
-    if (::fstat(fd.get(), &locked) != 0) return Fail(error, "cannot examine " + path);
-    if (::stat(path.c_str(), &current) == 0 && current.st_dev == locked.st_dev &&
-        current.st_ino == locked.st_ino)
-      break;
+    return false;
   }
+  // A link to the store stays a link: the file it points at is replaced.
+  std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+  if (real) path = real.get();
 
   KnownStore& known = Known();
   std::string text;
-  if (!ReadStore(fd.get(), path, &text, error)) return false;
+  if (!ReadStore(locked.fd.get(), locked.st, path, &text, error)) return false;
   if (!known.doc || known.path != path || known.text != text) {
     std::optional<RegDocument> doc = ParseText(text, path, *RootKeyName(root), error);
     known = {path, std::move(text), std::move(doc)};
@@ -197,12 +194,12 @@ bool UpdateRegistryFile(uint32_t root, const std::function<bool(RegDocument&)>& 
   if (!change(*known.doc)) return true;
   std::string reason;
   known.text = known.doc->Render();
-  if (!SaveFileAtomically(path, known.text, &reason)) {
+  if (!ReplaceFile(path, {known.text}, &locked.st, &reason)) {
     known = {};
     *error = "cannot write " + path + ": " + reason;
     return false;
   }
-  return true;  // the lock goes with fd, after the new file is in place
+  return true;  // the lock goes with the file, after the new one is in place
 }
 
 }  // namespace platform

@@ -17,13 +17,17 @@ namespace platform {
 std::string RegistryFilePath(uint32_t root, std::string* error);
 
 /// The root key's store as it is now (an empty one when its file is
-/// missing), or nothing when the file cannot be read or parsed.
+/// missing), or nothing when the file cannot be read or parsed, or is no
+/// regular file.
 std::optional<RegDocument> ReadRegistryFile(uint32_t root, std::string* error);
 
 /// One read-modify-write of a root key's file under an exclusive lock:
 /// change edits the parsed store and says whether it changed anything; only
-/// then is the file replaced, through a synced temporary file. A file that
-/// cannot be parsed is left as it is and the update fails.
+/// then is the file replaced, through a synced temporary file (a link to it
+/// stays a link, and the file it points at is replaced). A file that cannot
+/// be parsed, that is no regular file, or whose lock another process holds
+/// for longer than kLockWait (file-lock.h) is left as it is and the update
+/// fails.
 bool UpdateRegistryFile(uint32_t root, const std::function<bool(RegDocument&)>& change,
                         std::string* error);
 

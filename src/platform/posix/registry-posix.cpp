@@ -30,12 +30,14 @@ bool RegistryKey::Open(uint32_t root, const std::string& path, bool create, std:
     *error = "no predefined root key has the handle value " + std::to_string(root);
     return false;
   }
+  // As the registry reads a path: empty names between backslashes are
+  // skipped ("Software\\Shop\" names Software\Shop), a leading backslash
+  // is refused.
   std::vector<std::string> parts;
   if (!path.empty()) {
-    std::string_view rest = path;
-    if (rest.ends_with('\\')) rest.remove_suffix(1);  // "Software\Shop\" names Software\Shop
-    parts = SplitKeyPath(rest);
-    if (!std::all_of(parts.begin(), parts.end(), IsValidKeyName)) {
+    parts = SplitKeyPath(path);
+    std::erase_if(parts, [](const std::string& part) { return part.empty(); });
+    if (path.starts_with('\\') || !std::all_of(parts.begin(), parts.end(), IsValidKeyName)) {
       *error = "'" + path + "' is no valid key path";
       return false;
     }

@@ -2,9 +2,11 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/system.h"
 #include "resolve.h"
@@ -56,11 +58,20 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return args;
 }
 
-std::string ToolPath() {
+std::string ToolPath(std::string* error) {
   std::string buffer(4096, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-  buffer.resize(n < 0 ? 0 : static_cast<size_t>(n));
-  return buffer;
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) {
+      if (error) *error = std::strerror(errno);
+      return {};
+    }
+    if (static_cast<size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<size_t>(n));
+      return buffer;
+    }
+    buffer.resize(buffer.size() * 2);  // cut off: try a larger buffer
+  }
 }
 
 // UPD_RESTART_COMMAND replaces the real restart, so that tests and demos can

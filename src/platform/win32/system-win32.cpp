@@ -48,10 +48,14 @@ std::vector<std::string> ProgramArguments(int, char**) {
   return words;
 }
 
-std::string ToolPath() {
+std::string ToolPath(std::string* error) {
   std::string buffer(MAX_PATH, '\0');
   for (;;) {
     const DWORD n = ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) {
+      if (error) *error = SystemErrorText(::GetLastError());
+      return {};
+    }
     if (n < buffer.size()) {
       buffer.resize(n);
       return buffer;
