@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "fuzz-check.h"
-#include "platform/posix/ini-edit.h"
+#include "platform/common/ini-edit.h"
 #include "platform/common/ini-engine.h"
 #include "platform/text.h"
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -69,6 +70,25 @@ TEST(UpdCheck, UnreadableScriptIsAnError) {
   const CheckRun run = RunUpdCheck({"missing.ini"}, dir.path());
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.output, "missing.ini: error: cannot read the script: No such file or directory\n");
+}
+
+// A FIFO or a folder in the script's place: reported at once, never waited on.
+TEST(UpdCheck, ScriptThatIsNoFileIsUnreadable) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() + "fifo.ini").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.path() + "folder.ini");
+  for (const auto& [script, reason] :
+       {std::pair{"fifo.ini", "not a regular file"}, {"folder.ini", "Is a directory"}}) {
+    const CheckRun lint = RunUpdCheck({script}, dir.path());
+    EXPECT_EQ(lint.exitCode, 2) << script;
+    EXPECT_EQ(lint.output,
+              std::string(script) + ": error: cannot read the script: " + reason + "\n");
+    const CheckRun plan =
+        RunUpdCheck({"--plan", "--tool-dir", dir.path(), "-f", script, "-s"}, dir.path());
+    EXPECT_EQ(plan.exitCode, 2) << script;
+    EXPECT_NE(plan.output.find("cannot be read (" + std::string(reason) + ")"), std::string::npos)
+        << plan.output;
+  }
 }
 
 TEST(UpdCheck, WrongUseIsAnError) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "IniFile.h"
 #include "support/TempDir.h"
@@ -235,6 +236,45 @@ TEST(IniRead, LargeScriptReadsLikeASmallOne) {
   EXPECT_EQ(large.ReadString("Last", "K", ""), "end");
   WriteFile(dir / "large.ini", kScript + filler + "[Last]\nK=changed\n");
   EXPECT_EQ(large.ReadString("Last", "K", ""), "changed");
+}
+
+// A file saved with a byte-order mark reads as the same text without it,
+// the large one (indexed when it has no mark) as well as the small one.
+TEST(IniRead, FilesWithAByteOrderMarkReadAsTheirText) {
+  TempDir dir;
+  std::string filler;
+  for (int i = 0; i < 90000; ++i) filler += "[F" + std::to_string(i) + "]\nK=x\n";
+  auto utf16 = [](const std::string& utf8, bool bigEndian) {
+    std::string out;
+    for (char32_t c : std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).u16string()) {
+      const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+      out += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+  };
+  struct Encoding {
+    const char* name;
+    std::function<std::string(const std::string&)> encode;
+  };
+  const Encoding encodings[] = {
+      {"UTF-8", [](const std::string& t) { return "\xEF\xBB\xBF" + t; }},
+      {"UTF-16LE", [&](const std::string& t) { return "\xFF\xFE" + utf16(t, false); }},
+      {"UTF-16BE", [&](const std::string& t) { return "\xFE\xFF" + utf16(t, true); }},
+  };
+  const TIniFile plain(dir / "plain.ini"), marked(dir / "marked.ini");
+  for (const Encoding& e : encodings) {
+    for (const std::string& text : {std::string(kScript), filler + kScript}) {
+      WriteFile(dir / "plain.ini", text);
+      WriteFile(dir / "marked.ini", e.encode(text));
+      for (const char* section : {"OPER1", "oper2", "Spaced", "Polish\xc3\x93", ""}) {
+        EXPECT_EQ(marked.SectionExists(section), plain.SectionExists(section)) << e.name;
+        for (const char* key : {"TYP", "file", "Quoted", "dup", "Crlf", "k", "KEY\xc3\x93", "top"})
+          EXPECT_EQ(marked.ReadString(section, key, "<default>"),
+                    plain.ReadString(section, key, "<default>"))
+              << e.name << " " << section << "/" << key << " of " << text.size();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -120,7 +120,10 @@ TEST(ScenarioIni, PipeInTheFilesPlaceFailsTheWrite) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.stderrText.find(s.Expand("Unable to write to {APPUP}shop.ini")), std::string::npos)
       << r.stderrText;
-  EXPECT_EQ(s.LogLines().back(), s.Expand("----:INI:{APPUP}shop.ini"));
+  const std::vector<std::string> log = s.LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), s.Expand("----:INI:{APPUP}shop.ini")), log.end());
+  EXPECT_EQ(std::find(log.begin(), log.end(), "----:ProcessOperationINI: Write Sucefull"),
+            log.end());
   struct stat st;
   EXPECT_TRUE(lstat(s.Path("app/shop.ini").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }

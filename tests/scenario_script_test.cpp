@@ -69,6 +69,38 @@ TEST(ScenarioScript, BadScriptsNeverCrashOrHang) {
   }
 }
 
+// Windows editors save a script with a byte-order mark: it runs as the same
+// text without one, and an INI file in UTF-16LE gets the entry in its own
+// section, in UTF-16LE, the rest of it as it was.
+TEST(ScenarioScript, ScriptSavedWithAByteOrderMarkRunsEveryOperation) {
+  auto utf16 = [](const std::string& latin1) {
+    std::string out;
+    for (char c : latin1) out += std::string{c, '\0'};
+    return out;
+  };
+  const std::string script =
+      "[OPER1]\r\nTYP=INI\r\nFILE=shop.ini\r\nSECTION=main\r\nPARAM=Version\r\n"
+      "VALUE=2.0-\xF3\r\n[OPER2]\r\nTYP=REG\r\n";
+  const std::pair<const char*, std::string> encodings[] = {
+      {"UTF-8", "\xEF\xBB\xBF" + std::string(script).replace(script.find('\xF3'), 1, "\xC3\xB3")},
+      {"UTF-16LE", "\xFF\xFE" + utf16(script)},
+  };
+  const std::string iniBefore = "\xFF\xFE" + utf16("[Main]\r\nVersion=1.0\r\nName=Sh\xF3p\r\n");
+  const std::string iniAfter = "\xFF\xFE" + utf16("[Main]\r\nVersion=2.0-\xF3\r\nName=Sh\xF3p\r\n");
+  for (const auto& [name, bytes] : encodings) {
+    Scenario s;
+    s.Write("app/update/UPDATE.INI", bytes);
+    s.Write("app/shop.ini", iniBefore);
+    Scenario::Result r = s.Run({"-s", "-x"});
+    EXPECT_EQ(r.exitCode, 0) << name << ": " << r.stderrText;
+    std::vector<std::string> log = s.LogLines();
+    ASSERT_GE(log.size(), 3u) << name;
+    EXPECT_EQ(log[log.size() - 2], "----:ProcessOperationINI: Write Sucefull") << name;
+    EXPECT_EQ(log.back(), "PROC:ProcessOperationREG:") << name;
+    EXPECT_EQ(s.Read("app/shop.ini"), iniAfter) << name;
+  }
+}
+
 TEST(ScenarioScript, MissingScriptRunsNoOperation) {
   Scenario s;
   Scenario::Result r = s.Run({"-s", "-x"});

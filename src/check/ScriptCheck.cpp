@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "Checksum.h"
 #include "IniFile.h"
@@ -9,6 +10,7 @@
 #include "OperationTargets.h"
 #include "PathText.h"
 #include "Text.h"
+#include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -55,10 +57,53 @@ bool LooksLikeOperation(const std::string& upperName) {
   return AllDigits(rest);
 }
 
+// The byte-order mark a text begins with: its name and its length in
+// bytes, or none. Only the start of the file may hold one: anywhere else upd
+// reads it as part of a line.
+struct Mark {
+  std::string name;
+  size_t size = 0;
+};
+
+Mark MarkAtStart(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) return {"a UTF-8 byte-order mark (EF BB BF)", 3};
+  if (text.starts_with("\xFF\xFE")) return {"a UTF-16LE byte-order mark (FF FE)", 2};
+  if (text.starts_with("\xFE\xFF")) return {"a UTF-16BE byte-order mark (FE FF)", 2};
+  return {};
+}
+
+// For a message about a name that begins with such a mark.
+std::string MarkNote(std::string_view name) {
+  const Mark mark = MarkAtStart(name);
+  return mark.size ? " (the name begins with " + mark.name + ", which upd reads as part of it)"
+                   : "";
+}
+
+// Whether a path climbs above the folder it starts in through "..".
+bool ClimbsOut(std::string_view path) {
+  const std::string separators = {platform::PathDelimiter(), '/'};
+  int depth = 0;
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find_first_of(separators, start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view component = path.substr(start, end - start);
+    if (component == "..") {
+      if (--depth < 0) return true;
+    } else if (!component.empty() && component != ".") {
+      ++depth;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
 class Checker {
  public:
   Checker(const std::string& path, std::vector<ProfileSection> listing)
-      : script_(path), listing_(std::move(listing)) {}
+      : script_(path), listing_(std::move(listing)) {
+    for (const ProfileSection& s : listing_)
+      firstByName_.emplace(platform::AnsiUpperCase(s.name), &s);
+  }
 
   std::vector<Diagnostic> Run() {
     CheckDuplicates();
@@ -70,8 +115,8 @@ class Checker {
   }
 
  private:
-  void Warn(size_t line, std::string text) {
-    found_.push_back({line, Diagnostic::kWarning, std::move(text)});
+  void Warn(const char* kind, size_t line, std::string text) {
+    found_.push_back({line, Diagnostic::kWarning, std::move(text), kind});
   }
   void Error(size_t line, std::string text) {
     found_.push_back({line, Diagnostic::kError, std::move(text)});
@@ -79,10 +124,8 @@ class Checker {
 
   // The section the readings find: the first one of that name.
   const ProfileSection* Listed(const std::string& name) const {
-    const std::string upper = platform::AnsiUpperCase(name);
-    for (const ProfileSection& s : listing_)
-      if (platform::AnsiUpperCase(s.name) == upper) return &s;
-    return nullptr;
+    const auto found = firstByName_.find(platform::AnsiUpperCase(name));
+    return found == firstByName_.end() ? nullptr : found->second;
   }
   static const ProfileKey* ListedKey(const ProfileSection& section, const std::string& key) {
     const std::string upper = platform::AnsiUpperCase(key);
@@ -101,21 +144,42 @@ class Checker {
     for (const ProfileSection& section : listing_) {
       const std::string upper = platform::AnsiUpperCase(section.name);
       if (!seen.insert(upper).second) {
-        Warn(section.line, "section [" + section.name + "] appears again: only the one at line " +
-                               std::to_string(Listed(section.name)->line) + " is read");
+        Warn("a section appears again", section.line,
+             "section [" + section.name + "] appears again: only the one at line " +
+                 std::to_string(Listed(section.name)->line) + " is read");
         continue;
       }
-      std::set<std::string> keys;
+      std::unordered_map<std::string, size_t> keys;  // upper-cased name -> first line
       for (const ProfileKey& key : section.keys) {
-        if (!key.hasEquals)
-          Warn(key.line, "a line without '=' is no key: '" + key.name +
-                             "' reads as missing, and does not keep the section from being empty");
-        if (!keys.insert(platform::AnsiUpperCase(key.name)).second)
-          Warn(key.line, "key " + key.name + " appears again in [" + section.name +
-                             "]: only the one at line " +
-                             std::to_string(ListedKey(section, key.name)->line) + " is read");
+        if (!key.hasEquals) CheckLineWithoutEquals(key);
+        const auto [first, isNew] = keys.emplace(platform::AnsiUpperCase(key.name), key.line);
+        if (!isNew)
+          Warn("a key appears again in its section", key.line,
+               "key " + key.name + " appears again in [" + section.name +
+                   "]: only the one at line " + std::to_string(first->second) + " is read");
       }
     }
+  }
+
+  // A line without '=' reads as no key. One that a byte-order mark keeps
+  // from being a header is worse: the header's section is lost.
+  static bool HeaderLostToAMark(const ProfileKey& key) {
+    const Mark mark = MarkAtStart(key.name);
+    return !key.hasEquals && mark.size && key.name[mark.size] == '[';
+  }
+
+  void CheckLineWithoutEquals(const ProfileKey& key) {
+    const Mark mark = MarkAtStart(key.name);
+    if (HeaderLostToAMark(key)) {
+      Error(key.line, "this line begins with " + mark.name +
+                          ", which upd reads as part of the line: " + key.name.substr(mark.size) +
+                          " is no section header, and its keys belong to the section before it");
+      return;
+    }
+    Warn("a line without '='", key.line,
+         "a line without '=' is no key: '" + key.name +
+             "' reads as missing, and does not keep the section from being empty" +
+             MarkNote(key.name));
   }
 
   // The loop's walk: OPER1, OPER2, ... up to the first number without keys.
@@ -145,10 +209,11 @@ class Checker {
                                 "] is never run: upd looks for OPER and the number without "
                                 "blanks or leading zeros, from OPER1 on");
       } else if (section.line == 0) {
-        Warn(section.keys.front().line,
+        Warn("keys before the first header", section.keys.front().line,
              "keys before the first section header belong to no operation and are never read");
       } else if (n == 0) {
-        Warn(section.line, "section [" + section.name + "] is never read by upd");
+        Warn("a section upd never reads", section.line,
+             "section [" + section.name + "] is never read by upd");
       }
     }
     return end;
@@ -184,10 +249,11 @@ class Checker {
     std::set<std::string> reported;
     for (const ProfileKey& key : section.keys) {
       const std::string upper = platform::AnsiUpperCase(key.name);
-      if (!reported.insert(upper).second) continue;
+      if (!reported.insert(upper).second || HeaderLostToAMark(key)) continue;
       if (!keys->count(upper))
-        Warn(key.line,
-             key.name + " is never read in " + (type == "INI" ? "an " : "a ") + type + " section");
+        Warn("a key never read in its section", key.line,
+             key.name + " is never read in " + (type == "INI" ? "an " : "a ") + type + " section" +
+                 MarkNote(key.name));
       else if (key.cut)
         Error(key.line, "the value of " + key.name +
                             " is longer than 2047 characters: upd reads only the first 2047");
@@ -195,6 +261,14 @@ class Checker {
     if (type == "COPY") CheckCopy(section);
     if (type == "INI") CheckIni(section);
     if (type == "REG") CheckReg(section);
+  }
+
+  // Allowed, and used as written, but seldom meant: worth a look before
+  // the script ships.
+  void WarnOutside(size_t line, const std::string& file, const char* does) {
+    Warn("a FILE outside the application folder", line,
+         Quoted("FILE", file) + " lies outside the application folder: upd " + does +
+             " there, as written");
   }
 
   void CheckRestart(const ProfileSection& section) {
@@ -212,10 +286,12 @@ class Checker {
       Error(fileLine, "COPY without FILE replaces nothing");
     else if (ExtractFileName(file).empty())
       Error(fileLine, Quoted("FILE", file) + " names a directory, no file: nothing is replaced");
+    else if (platform::IsAbsoluteDirectory(ExtractFilePath(file)) || ClimbsOut(file))
+      WarnOutside(fileLine, file, "replaces the file");
     const std::string shutdown = script_.ReadString(section.name, "SHUTDOWN", "");
     const std::string upper = UpperAZ(shutdown);
     if (upper == "0" || upper == "NO" || upper == "FALSE" || upper == "N" || upper == "OFF")
-      Warn(LineOf(section, "SHUTDOWN"),
+      Warn("a SHUTDOWN value that closes the application all the same", LineOf(section, "SHUTDOWN"),
            Quoted("SHUTDOWN", shutdown) +
                " closes the application all the same: any value does; leave the key out to "
                "keep it running");
@@ -236,21 +312,24 @@ class Checker {
     if (file.empty()) {
       Error(fileLine, "INI without FILE writes nothing");
     } else if (file[0] == '/' || file[0] == '\\' || (file.size() > 1 && file[1] == ':')) {
-      Warn(fileLine, Quoted("FILE", file) +
-                         " is joined to the application directory as text: upd writes "
-                         "<application directory>" +
-                         file);
+      Warn("an INI FILE joined to the application directory as text", fileLine,
+           Quoted("FILE", file) +
+               " is joined to the application directory as text: upd writes "
+               "<application directory>" +
+               file);
     }
+    if (ClimbsOut(file)) WarnOutside(fileLine, file, "writes the file");
     const std::string param = script_.ReadString(section.name, "PARAM", "");
     if (!IsVersionEntry(param) && UpperAZ(param) == "VERSIONUPDATE")
-      Warn(LineOf(section, "PARAM"),
+      Warn("a PARAM spelt like the version entry", LineOf(section, "PARAM"),
            Quoted("PARAM", param) +
                " is not the version entry VersionUpdate (letter case counts): it is written "
                "even after a failed COPY");
     for (const char* key : {"SECTION", "PARAM"})
       if (!file.empty() && script_.ReadString(section.name, key, "").empty())
-        Warn(LineOf(section, key), std::string("no ") + key + ": the entry is written with an " +
-                                       (key[0] == 'S' ? "empty section name" : "empty key name"));
+        Warn("an INI entry without SECTION or PARAM", LineOf(section, key),
+             std::string("no ") + key + ": the entry is written with an " +
+                 (key[0] == 'S' ? "empty section name" : "empty key name"));
     CheckRestart(section);
   }
 
@@ -300,7 +379,7 @@ class Checker {
     const size_t line = LineOf(section, "VALUE");
     const std::string zero = oper == 2 ? "0" : "0.0";
     if (!ListedKey(section, "VALUE")) {
-      Warn(line, "no VALUE: " + zero + " is written");
+      Warn("a REG number without VALUE", line, "no VALUE: " + zero + " is written");
       return;
     }
     const std::optional<int32_t> value = ReadIntegerValue(text);
@@ -312,8 +391,9 @@ class Checker {
       Error(line, Quoted("VALUE", text) + " is no integer by the number rule: " + zero +
                       " is written" + hint);
     } else if (oper == 3 && *value < 0 && text.find('-') == std::string::npos) {
-      Warn(line, Quoted("VALUE", text) + " reads as " + std::to_string(*value) +
-                     " (32 bits, two's complement): " + std::to_string(*value) + ".0 is written");
+      Warn("a floating-point VALUE that reads as negative", line,
+           Quoted("VALUE", text) + " reads as " + std::to_string(*value) +
+               " (32 bits, two's complement): " + std::to_string(*value) + ".0 is written");
     }
   }
 
@@ -336,8 +416,45 @@ class Checker {
 
   TIniFile script_;
   std::vector<ProfileSection> listing_;
+  std::unordered_map<std::string, const ProfileSection*> firstByName_;  // upper-cased name
   std::vector<Diagnostic> found_;
 };
+
+}  // namespace
+
+namespace {
+
+// A script of many repeated keys would otherwise give a warning per line:
+// of each kind the first ones are shown, then one line counts them all.
+constexpr size_t kShownOfAKind = 20;
+
+std::vector<Diagnostic> Summarised(std::vector<Diagnostic> found) {
+  struct Count {
+    size_t all = 0;
+    size_t firstLine = 0;
+  };
+  std::unordered_map<std::string, Count> counts;
+  std::vector<std::string> summarised;  // kinds in the order they overflowed
+  std::vector<Diagnostic> shown;
+  for (Diagnostic& d : found) {
+    if (d.severity == Diagnostic::kWarning && !d.kind.empty()) {
+      Count& count = counts[d.kind];
+      if (++count.all == 1) count.firstLine = d.line;
+      if (count.all == kShownOfAKind + 1) summarised.push_back(d.kind);
+      if (count.all > kShownOfAKind) continue;
+    }
+    shown.push_back(std::move(d));
+  }
+  for (const std::string& kind : summarised) {
+    const Count& count = counts[kind];
+    shown.push_back({0, Diagnostic::kWarning,
+                     "the warning of line " + std::to_string(count.firstLine) + " (" + kind +
+                         ") is given " + std::to_string(count.all) +
+                         " times in all; only the first " + std::to_string(kShownOfAKind) +
+                         " are shown"});
+  }
+  return shown;
+}
 
 }  // namespace
 
@@ -346,7 +463,7 @@ std::vector<Diagnostic> CheckScript(const std::string& path) {
   std::string error;
   if (!platform::ListProfile(path, &listing, &error))
     return {{0, Diagnostic::kError, "cannot read the script: " + error}};
-  return Checker(path, std::move(listing)).Run();
+  return Summarised(Checker(path, std::move(listing)).Run());
 }
 
 std::string FormatDiagnostic(const std::string& script, const Diagnostic& d) {

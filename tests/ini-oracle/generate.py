@@ -167,6 +167,30 @@ def fixed_cases():
     add("W", "[A]\nk=v\n", "A", ";k", "v")
     add("W", "[A]\nk=v\n", "A", "[k", "v")
     add("W", "[A]\nk=v\n", "A", "k", "v\rw")
+    # Files with a byte-order mark: read and written in the encoding it names.
+    def u16(text):
+        return "\xff\xfe" + text.encode("utf-8").decode("utf-8").encode("utf-16-le").decode("latin-1")
+    u8 = "\xef\xbb\xbf"
+    shop = "[Main]\r\nVersion=1.0\r\nName=Shop\r\n[Paths]\r\nData=C:\\Shop\r\n"
+    for mark in (u16, lambda t: u8 + t):
+        add("R", mark(shop), "Main", "Name")
+        add("R", mark(shop), "main", "version")
+        add("E", mark(shop), "Paths")
+        add("E", mark(shop), "Other")
+        add("W", mark(shop), "Main", "Version", "2.0")
+        add("W", mark(shop), "Main", "New", "x y")
+        add("W", mark(shop), "Other", "k", "v")
+        add("W", mark(""), "Main", "k", "v")
+    # Letters beyond ASCII stay as they were where the write does not touch them.
+    add("W", u16("[Main]\r\nName=\u017c\u00f3\u0142w \u20ac \U0001f600\r\nk=1\r\n"), "Main", "k", "2")
+    add("W", u16("[Main]\nk=1\n"), "Main", "k", "2")
+    add("W", u16("[Main]\r\nk=1\r\n") + "\x00", "Main", "k", "2")
+    add("W", u16("[Main]\r\nk=1\r\n")[:4] + "\x00\xd8" + u16("]\r\n")[2:], "Main", "k", "2")
+    add("R", u16("[Main]\r\nk=\u00f3\r\n"), "Main", "k")
+    add("R", u8 + "[Main]\r\nk=\xc3\xb3\r\n", "Main", "k")
+    add("R", "\xfe\xff" + "[Main]\r\nk=v\r\n".encode("utf-16-be").decode("latin-1"), "Main", "k")
+    add("W", "\xfe\xff" + "[Main]\r\nk=v\r\n".encode("utf-16-be").decode("latin-1"), "Main", "k", "w")
+    add("R", "[Main]\r\nk=v\r\n".encode("utf-16-le").decode("latin-1"), "Main", "k")
     for i, case in enumerate(c):
         case["id"] = 100000 + i
     return c
@@ -399,7 +423,28 @@ def folds_beyond_ascii(c):
 
 
 def has_nul(c):
-    return "\x00" in c["file"]
+    return "\x00" in c["file"] and unicode_text(c["file"]) is None
+
+
+def unicode_text(data):
+    """The text of a file with a byte-order mark, as the profile functions decode it."""
+    if data is None:
+        return None
+    raw = data.encode("latin-1")
+    for mark, codec in ((b"\xff\xfe", "utf-16-le"), (b"\xfe\xff", "utf-16-be")):
+        if raw.startswith(mark):
+            body = raw[2:]
+            return body[:len(body) // 2 * 2].decode(codec, "surrogatepass")
+    if raw.startswith(b"\xef\xbb\xbf"):
+        return raw[3:].decode("utf-8", "surrogateescape")
+    return None
+
+
+def in_cp1252_as_utf8(text):
+    try:
+        return text.encode("latin-1").decode("cp1252").encode("utf-8").decode("latin-1")
+    except UnicodeError:
+        return None
 
 
 def classify(c, ours, ours_file):
@@ -413,6 +458,10 @@ def classify(c, ours, ours_file):
         return ("names are UTF-8 here, the system's character set, and match without regard to "
                 "case as ó and Ó do in a Windows code page; Wine reads these bytes in code page "
                 "1252, where they are no pair of letters")
+    if unicode_text(c["file"]) is not None and not same_answer and \
+            in_cp1252_as_utf8(c["wine"]) == ours:
+        return ("a file with a byte-order mark hands its text out in the system's character "
+                "set: UTF-8 here, code page 1252 under Wine")
     if c["kind"] in "RE" and not same_answer:
         if has_comment(c["file"]) and (c["key"].strip(SPACES).startswith(";") or c["kind"] == "E"):
             return ("Windows documents lines starting ';' as comments; Wine reads them as keys")
@@ -424,6 +473,18 @@ def classify(c, ours, ours_file):
             return None
         if ours_file == c["wine_file"]:
             return None
+        ours_text, wine_text = unicode_text(ours_file), unicode_text(c["wine_file"])
+        if ours_text is not None and wine_text is not None:
+            raw = c["file"].encode("latin-1")
+            if raw[:2] in (b"\xff\xfe", b"\xfe\xff") and len(raw) % 2 and \
+                    ours_file[-1] == c["file"][-1] and \
+                    wine_style(unicode_text(ours_file[:-1])) == wine_style(wine_text):
+                return ("an odd last byte of a UTF-16 file is kept where it was; Wine reads it as "
+                        "a line of its own and writes a line end in its place")
+            if wine_style(ours_text) == wine_style(wine_text):
+                return ("Wine writes the whole file anew (CRLF, no blank lines, no blanks around "
+                        "names and values); Windows keeps the lines a write does not touch, its "
+                        "comments included")
         if has_empty_header(c["file"]):
             return ("Wine writes a section of empty name without its header, which moves its keys "
                     "to the keys before the first section; Windows keeps lines a write does not touch")

@@ -192,6 +192,59 @@ void Profiles(const std::string& dir) {
         "no file in a missing folder");
   Write(ini, "[L]\r\nK=" + std::string(3000, 'x') + "\r\n");
   Check(platform::ReadProfileString(ini, "L", "K", "").size() == 2047, "2047 characters at most");
+
+  // A file in UTF-16LE: read in the code page, written back in UTF-16LE into
+  // its section, every other byte as it was (a letter beyond the code page too).
+  auto utf16 = [](const std::string& ascii) {
+    std::string out;
+    for (char c : ascii) out += std::string{c, '\0'};
+    return out;
+  };
+  const std::string smile("\x3D\xD8\x00\xDE", 4);  // U+1F600 as two code units
+  const std::string o(1, '\xF3'), zero(1, '\0');
+  Write(ini, "\xFF\xFE" + utf16("[Main]\r\nName=") + o + zero + smile +
+                 utf16("\r\nVersion=1.0\r\n[Next]\r\nk=v\r\n"));
+  Check(platform::ReadProfileString(ini, "Main", "Version", "") == "1.0",
+        "a UTF-16LE file is read");
+  Check(platform::ReadProfileString(ini, "Main", "Name", "")
+            .starts_with(platform::Utf8ToSystem("\xC3\xB3")),
+        "a UTF-16LE value in the code page");
+  Check(platform::WriteProfileString(ini, "main", "Version", "2.0") &&
+            platform::WriteProfileString(ini, "Main", "New", "x"),
+        "UTF-16LE writes");
+  Check(Read(ini) == "\xFF\xFE" + utf16("[Main]\r\nName=") + o + zero + smile +
+                         utf16("\r\nVersion=2.0\r\nNew=x\r\n[Next]\r\nk=v\r\n"),
+        "a UTF-16LE file written into its section, the rest as it was");
+  Write(ini, "\xEF\xBB\xBF[Main]\r\nk=1\r\n");
+  Check(platform::WriteProfileString(ini, "Main", "k", "2") &&
+            Read(ini) == "\xEF\xBB\xBF[Main]\r\nk=2\r\n",
+        "a UTF-8 file keeps its mark");
+
+  // The file is replaced whole and keeps what a user would miss; a
+  // read-only one is not written, as the profile functions cannot write it.
+  Write(ini, "[Main]\r\nk=1\r\n");
+  ::SetFileAttributesA(ini.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+  Check(platform::WriteProfileString(ini, "Main", "k", "2") && Read(ini) == "[Main]\r\nk=2\r\n" &&
+            ::GetFileAttributesA(ini.c_str()) == (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+        "a hidden file stays hidden");
+  ::SetFileAttributesA(ini.c_str(), FILE_ATTRIBUTE_READONLY);
+  Check(!platform::WriteProfileString(ini, "Main", "k", "3") && Read(ini) == "[Main]\r\nk=2\r\n",
+        "a read-only file is not written");
+  ::SetFileAttributesA(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+  WIN32_FIND_DATAA found;
+  HANDLE search = ::FindFirstFileA((dir + "*.tmp").c_str(), &found);
+  Check(search == INVALID_HANDLE_VALUE, "no temporary file is left beside it");
+  if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
+
+  // A name without a folder lies in the Windows folder (this prefix's own).
+  char windows[MAX_PATH];
+  const std::string bare = "upd-platform-check.ini";
+  const std::string inWindows =
+      std::string(windows, ::GetWindowsDirectoryA(windows, MAX_PATH)) + "\\" + bare;
+  Check(platform::WriteProfileString(bare, "S", "K", "V") && Read(inWindows) == "[S]\nK=V\n" &&
+            platform::ReadProfileString(bare, "S", "K", "") == "V",
+        "a bare name is " + inWindows);
+  ::DeleteFileA(inWindows.c_str());
 }
 
 void Registry() {

@@ -12,6 +12,10 @@ bool IsIniSpace(char c) {
 
 }  // namespace
 
+std::string IniUpperCase(std::string_view name, IniCharset charset) {
+  return charset == IniCharset::kUtf8 ? Utf8UpperCase(name) : AnsiUpperCase(name);
+}
+
 std::string_view TrimBlanks(std::string_view text) {
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -61,11 +65,11 @@ IniLineMeaning ReadIniLine(std::string_view text) {
           true};
 }
 
-bool SameIniName(std::string_view name, std::string_view upperName) {
+bool SameIniName(std::string_view name, std::string_view upperName, IniCharset charset) {
   // Plain ASCII, which nearly every name is, is compared without a copy.
   bool ascii = true;
   for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (!ascii) return AnsiUpperCase(name) == upperName;
+  if (!ascii) return IniUpperCase(name, charset) == upperName;
   if (name.size() != upperName.size()) return false;
   for (size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
@@ -74,8 +78,9 @@ bool SameIniName(std::string_view name, std::string_view upperName) {
   return true;
 }
 
-IniDocument IniDocument::Parse(std::string_view text) {
+IniDocument IniDocument::Parse(std::string_view text, IniCharset charset) {
   IniDocument doc;
+  doc.charset_ = charset;
   doc.sections_.push_back({"", kNoLine, kNoLine, {}});
   doc.section_index_.emplace("", 0);
   Section* current = &doc.sections_.back();
@@ -88,7 +93,7 @@ IniDocument IniDocument::Parse(std::string_view text) {
         continue;
       case IniLineMeaning::kHeader: {
         std::string name(line.name);
-        doc.section_index_.try_emplace(AnsiUpperCase(name), doc.sections_.size());
+        doc.section_index_.try_emplace(IniUpperCase(name, charset), doc.sections_.size());
         doc.sections_.push_back({std::move(name), lineNo, lineNo, {}});
         current = &doc.sections_.back();
         continue;
@@ -98,7 +103,7 @@ IniDocument IniDocument::Parse(std::string_view text) {
         continue;
       case IniLineMeaning::kKey:
         current->lastLine = lineNo;
-        current->entries.push_back({std::string(line.name), AnsiUpperCase(line.name),
+        current->entries.push_back({std::string(line.name), IniUpperCase(line.name, charset),
                                     std::string(line.value), line.hasValue, lineNo});
         continue;
     }
@@ -107,12 +112,13 @@ IniDocument IniDocument::Parse(std::string_view text) {
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {
-  auto it = section_index_.find(AnsiUpperCase(TrimIniSpace(name)));
+  auto it = section_index_.find(IniUpperCase(TrimIniSpace(name), charset_));
   return it == section_index_.end() ? nullptr : &sections_[it->second];
 }
 
-const IniDocument::Entry* IniDocument::FindEntry(const Section& section, std::string_view key) {
-  std::string wanted = AnsiUpperCase(TrimIniSpace(key));
+const IniDocument::Entry* IniDocument::FindEntry(const Section& section, std::string_view key,
+                                                 IniCharset charset) {
+  std::string wanted = IniUpperCase(TrimIniSpace(key), charset);
   for (const Entry& entry : section.entries)
     if (entry.upperKey == wanted) return &entry;
   return nullptr;

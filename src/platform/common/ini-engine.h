@@ -6,6 +6,14 @@
 
 namespace platform {
 
+/// The character set of a text the engine reads: the system's, as a file
+/// without a byte-order mark holds it, or UTF-8, as a file with one is
+/// decoded (ini-file.h).
+enum class IniCharset { kSystem, kUtf8 };
+
+/// A name upper-cased as the reader compares names in that character set.
+std::string IniUpperCase(std::string_view name, IniCharset charset);
+
 /// A parsed INI file: sections and their keys in file order, with the line
 /// each came from, so that a writer can change one line and keep the rest.
 /// The file is read as the Windows profile functions read it:
@@ -37,19 +45,24 @@ class IniDocument {
     std::vector<Entry> entries;
   };
 
-  static IniDocument Parse(std::string_view text);
+  static IniDocument Parse(std::string_view text, IniCharset charset = IniCharset::kSystem);
 
   /// The first section of that name, or null. The empty name always finds
   /// the lines before the first header.
   const Section* FindSection(std::string_view name) const;
-  /// The first entry of that key in the section, or null.
-  static const Entry* FindEntry(const Section& section, std::string_view key);
+  /// The first entry of that key in the section, or null; the charset is
+  /// the document's.
+  static const Entry* FindEntry(const Section& section, std::string_view key,
+                                IniCharset charset = IniCharset::kSystem);
+
+  IniCharset charset() const { return charset_; }
 
   /// Every section, the one of the lines before the first header first.
   const std::vector<Section>& sections() const { return sections_; }
 
  private:
   std::vector<Section> sections_;
+  IniCharset charset_ = IniCharset::kSystem;
   std::unordered_map<std::string, size_t> section_index_;  // upper-cased name
 };
 
@@ -92,7 +105,8 @@ IniLineMeaning ReadIniLine(std::string_view line);
 
 /// Whether a name read from a file is the one given upper-cased, compared
 /// as the reader compares names.
-bool SameIniName(std::string_view name, std::string_view upperName);
+bool SameIniName(std::string_view name, std::string_view upperName,
+                 IniCharset charset = IniCharset::kSystem);
 
 /// A value as the profile reader hands it out: up to a zero byte, one
 /// enclosing pair of matching quotes removed, cut after 2047 characters.

@@ -19,14 +19,15 @@ bool ListProfile(const std::string& path, std::vector<ProfileSection>* sections,
   struct stat st;
   std::string found = path;
   if (::stat(found.c_str(), &st) != 0) found = ResolveCase(path);
-  UniqueFd fd(::open(found.c_str(), O_RDONLY | O_CLOEXEC));
+  // Never blocks: a FIFO in the script's place would wait for a writer.
+  UniqueFd fd(::open(found.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   std::string text;
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
     *error = std::strerror(errno);
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
-    *error = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    *error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
     return false;
   }
   if (!ReadAll(fd.get(), st, &text)) {

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <unordered_map>
@@ -7,6 +8,7 @@
 #include "fd.h"
 #include "io.h"
 #include "platform/common/ini-engine.h"
+#include "platform/common/ini-file.h"
 #include "platform/profile.h"
 #include "platform/text.h"
 #include "profile-cache.h"
@@ -54,6 +56,14 @@ std::unordered_map<std::string, std::string>& ResolvedPaths() {
   return resolved;
 }
 
+// A file with a byte-order mark is decoded whole, never indexed.
+bool StartsWithMark(int fd) {
+  char head[3];
+  const ssize_t n = ::pread(fd, head, sizeof head, 0);
+  return IniFileText(std::string_view(head, n > 0 ? static_cast<size_t>(n) : 0)).encoding() !=
+         IniEncoding::kAnsi;
+}
+
 // The cached file as it is now; null for a missing or unreadable file,
 // which reads as an empty one.
 CachedFile* Load(const std::string& given) {
@@ -83,14 +93,15 @@ CachedFile* Load(const std::string& given) {
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   CachedFile& entry = cache[given];  // a fresh one: the old was dropped above
   bool read;
-  if (st.st_size >= kIndexFrom) {
+  if (st.st_size >= kIndexFrom && !StartsWithMark(fd.get())) {
     entry.index = ProfileIndex::Build(fd.get());
     entry.fd.reset(fd.release());
     read = entry.index.has_value();
   } else {
     std::string text;
     read = ReadAll(fd.get(), st, &text);
-    entry.doc = IniDocument::Parse(text);
+    const IniFileText file(text);
+    entry.doc = IniDocument::Parse(file.text(), file.charset());
   }
   if (!read) {
     cache.erase(given);
@@ -126,17 +137,11 @@ void ForgetLoadedProfiles() {
 
 std::string ReadProfileString(const std::string& path, const std::string& section,
                               const std::string& key, const std::string& def) {
-  const IniDocument::Section* s = DocumentFor(path, section).FindSection(section);
-  if (!s) return def;
-  const IniDocument::Entry* e = IniDocument::FindEntry(*s, key);
-  return e && e->hasValue ? ProfileValue(e->value) : def;
+  return ReadIniValue(DocumentFor(path, section), section, key, def);
 }
 
 bool ProfileSectionExists(const std::string& path, const std::string& section) {
-  // The key list is asked for by the name as given: blanks around it find no section.
-  if (TrimIniSpace(section).size() != section.size()) return false;
-  const IniDocument::Section* s = DocumentFor(path, section).FindSection(section);
-  return s && ListsAKey(*s);
+  return IniSectionListsAKey(DocumentFor(path, section), section);
 }
 
 }  // namespace platform

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "fd.h"
-#include "ini-edit.h"
 #include "io.h"
+#include "platform/common/ini-file.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "profile-cache.h"
@@ -61,7 +61,7 @@ bool WriteProfileString(const std::string& given, const std::string& section,
   if (ambiguous) return false;  // a new file would be one more name of the kind
   CurrentFile current;
   if (!ReadTarget(&path, &current)) return false;
-  std::optional<std::string> updated = SetIniEntry(current.text, section, key, value);
+  std::optional<std::string> updated = SetIniFileEntry(current.text, section, key, value);
   if (!updated) return false;
   std::string error;
   const bool saved = ReplaceFile(path, {*updated}, current.exists ? &current.st : nullptr, &error,

@@ -7,9 +7,10 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/files-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/forms-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hash-posix.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ini-edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/forms-common.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../common/ini-edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-engine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../common/ini-file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/profile-listing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/strings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io-posix.cpp

@@ -40,3 +40,21 @@ std::string AnsiUpperCase(std::string_view text) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+// Texts on Linux are UTF-8, the character set of the locales the tool is
+// run in: a UTF-8 text is upper-cased as any other, and nothing converts.
+std::string Utf8UpperCase(std::string_view text) {
+  return AnsiUpperCase(text);
+}
+
+std::string SystemToUtf8(std::string_view text) {
+  return std::string(text);
+}
+
+std::string Utf8ToSystem(std::string_view text) {
+  return std::string(text);
+}
+
+}  // namespace platform

@@ -18,7 +18,7 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 }  // namespace
 
 // A temporary file beside the target, written and flushed, then moved over
-// the target in one step.
+// the target in one step, written through to the disk.
 bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
   return SaveFileAtomically(path, std::vector<std::string_view>{bytes}, error);
 }
@@ -45,6 +45,14 @@ bool SaveFileAtomically(const std::string& path, const std::vector<std::string_v
       if (!WriteAll(file.get(), piece)) return fail();
     if (!::FlushFileBuffers(file.get())) return fail();
   }
+  // What a user would miss of the file replaced: it stays hidden, a system
+  // file, marked for the backup or left out of the index. A read-only one
+  // is not replaced: the move fails, as writing into it would.
+  const DWORD old = ::GetFileAttributesA(path.c_str());
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if (old != INVALID_FILE_ATTRIBUTES && (old & kKept) && !::SetFileAttributesA(temp, old & kKept))
+    return fail();
   if (!::MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return fail();
   return true;

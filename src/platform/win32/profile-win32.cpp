@@ -1,3 +1,13 @@
+// INI files are read and written by the project's INI engine, as on Linux,
+// so that both programs read the update script and the application's INI
+// files alike. A write replaces the file whole (a new file beside it, flushed,
+// then moved over it), so a kill leaves the old file or the new one, never a
+// truncated one, which writing through the profile functions could.
+#include <optional>
+#include <unordered_map>
+
+#include "platform/common/ini-file.h"
+#include "platform/files.h"
 #include "platform/profile.h"
 #include "win32.h"
 
@@ -5,49 +15,147 @@ namespace platform {
 
 namespace {
 
-// What the profile functions can store as one entry that reads back by the
-// same names: no line break anywhere, no ']' in the section, no '=' in the
-// key, and no key that would read as a header or a comment.
-bool Storable(std::string_view section, std::string_view key, std::string_view value) {
-  auto lineBreak = [](std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
-  };
-  if (lineBreak(section) || lineBreak(key) || lineBreak(value)) return false;
-  if (section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos)
-    return false;
-  const size_t first = key.find_first_not_of(" \t");
-  return first == std::string_view::npos || (key[first] != '[' && key[first] != ';');
+// A name without any folder is looked for in the Windows folder, as the
+// profile functions look for it; any other path is used as the system takes
+// it (a relative one from the current folder).
+std::string ProfilePath(const std::string& path) {
+  if (path.empty() || path.find_first_of("\\/:") != std::string::npos) return path;
+  char windows[MAX_PATH];
+  const UINT n = ::GetWindowsDirectoryA(windows, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return path;
+  std::string full(windows, n);
+  if (full.back() != '\\') full += '\\';
+  return full + path;
+}
+
+// What the file holds now. A missing file is an empty one; anything that
+// is no file on a disk, or cannot be read, is not read.
+struct CurrentFile {
+  bool exists = false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  std::string bytes;
+};
+
+enum class Reading { kRead, kMissing, kFailed };
+
+Reading ReadCurrent(const std::string& path, CurrentFile* file) {
+  UniqueHandle handle(::CreateFileA(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.valid()) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? Reading::kMissing : Reading::kFailed;
+  }
+  if (::GetFileType(handle.get()) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(handle.get(), &file->info))
+    return Reading::kFailed;
+  file->exists = true;
+  const uint64_t size = uint64_t{file->info.nFileSizeHigh} << 32 | file->info.nFileSizeLow;
+  file->bytes.resize(static_cast<size_t>(size));
+  size_t done = 0;
+  while (done < file->bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(file->bytes.size() - done, 1 << 24));
+    DWORD got = 0;
+    if (!::ReadFile(handle.get(), file->bytes.data() + done, chunk, &got, nullptr)) {
+      return Reading::kFailed;
+    }
+    if (got == 0) break;  // shorter than it was a moment ago
+    done += got;
+  }
+  file->bytes.resize(done);
+  return Reading::kRead;
+}
+
+// One parsed copy per file, parsed again only when the file changed, so that
+// a script of many sections is not read anew for every key.
+struct CachedFile {
+  DWORD volume = 0;
+  DWORD indexHigh = 0, indexLow = 0;
+  DWORD sizeHigh = 0, sizeLow = 0;
+  FILETIME written{};
+  IniDocument doc;
+};
+
+bool SameFile(const CachedFile& c, const BY_HANDLE_FILE_INFORMATION& info) {
+  return c.volume == info.dwVolumeSerialNumber && c.indexHigh == info.nFileIndexHigh &&
+         c.indexLow == info.nFileIndexLow && c.sizeHigh == info.nFileSizeHigh &&
+         c.sizeLow == info.nFileSizeLow &&
+         ::CompareFileTime(&c.written, &info.ftLastWriteTime) == 0;
+}
+
+std::unordered_map<std::string, CachedFile>& Cache() {
+  static std::unordered_map<std::string, CachedFile> cache;
+  return cache;
+}
+
+const IniDocument& EmptyDocument() {
+  static const IniDocument empty;
+  return empty;
+}
+
+bool InfoOf(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+  UniqueHandle handle(::CreateFileA(path.c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return handle.valid() && ::GetFileType(handle.get()) == FILE_TYPE_DISK &&
+         ::GetFileInformationByHandle(handle.get(), info);
+}
+
+// The file as it is now; a missing or unreadable file reads as an empty one.
+const IniDocument& DocumentFor(const std::string& given) {
+  const std::string path = ProfilePath(given);
+  auto& cache = Cache();
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!InfoOf(path, &info)) {
+    cache.erase(path);
+    return EmptyDocument();
+  }
+  auto it = cache.find(path);
+  if (it != cache.end() && SameFile(it->second, info)) return it->second.doc;
+  cache.erase(path);
+  CurrentFile current;
+  if (ReadCurrent(path, &current) != Reading::kRead) return EmptyDocument();
+  const IniFileText file(current.bytes);
+  CachedFile& entry = cache[path];
+  entry.volume = current.info.dwVolumeSerialNumber;
+  entry.indexHigh = current.info.nFileIndexHigh;
+  entry.indexLow = current.info.nFileIndexLow;
+  entry.sizeHigh = current.info.nFileSizeHigh;
+  entry.sizeLow = current.info.nFileSizeLow;
+  entry.written = current.info.ftLastWriteTime;
+  entry.doc = IniDocument::Parse(file.text(), file.charset());
+  return entry.doc;
 }
 
 }  // namespace
 
 std::string ReadProfileString(const std::string& path, const std::string& section,
                               const std::string& key, const std::string& def) {
-  char buffer[2048];
-  const DWORD n = ::GetPrivateProfileStringA(section.c_str(), key.c_str(), def.c_str(), buffer,
-                                             sizeof buffer, path.c_str());
-  return std::string(buffer, n);
+  return ReadIniValue(DocumentFor(path), section, key, def);
 }
 
-// The section's keys, listed; any one of them is enough.
 bool ProfileSectionExists(const std::string& path, const std::string& section) {
-  char buffer[2048];
-  return ::GetPrivateProfileStringA(section.c_str(), nullptr, "", buffer, sizeof buffer,
-                                    path.c_str()) > 0;
+  return IniSectionListsAKey(DocumentFor(path), section);
 }
 
-// The profile functions write a file in place: there is nothing to keep.
+// Each write replaces its file whole: there is nothing to keep between them.
 ProfileWriteBatch::ProfileWriteBatch() = default;
 ProfileWriteBatch::~ProfileWriteBatch() = default;
 
-// The flush afterwards hands the system's cached copy of the file to disk.
-bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
-                        const std::string& value) {
-  if (!Storable(section, key, value)) return false;
-  const bool written =
-      ::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str());
-  ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
-  return written;
+bool WriteProfileString(const std::string& given, const std::string& section,
+                        const std::string& key, const std::string& value) {
+  const std::string path = ProfilePath(given);
+  CurrentFile current;
+  if (ReadCurrent(path, &current) == Reading::kFailed) return false;
+  // A read-only file cannot be opened for writing, so the profile functions
+  // never write it; the system may still let a move replace it.
+  if (current.exists && (current.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) return false;
+  const std::optional<std::string> updated = SetIniFileEntry(current.bytes, section, key, value);
+  if (!updated) return false;
+  std::string error;
+  const bool saved = SaveFileAtomically(path, *updated, &error);
+  Cache().erase(path);
+  return saved;
 }
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 # The Win32 backend: the Windows API the tool names, in its ANSI forms.
 set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../common/forms-common.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../common/ini-edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-engine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../common/ini-file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/profile-listing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/strings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app-win32.cpp

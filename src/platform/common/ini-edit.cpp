@@ -25,7 +25,7 @@
 // Texts the profile functions would store so that they read back under
 // other names, or break the file's lines, are refused instead (see
 // Storable).
-#include "ini-edit.h"
+#include "platform/common/ini-edit.h"
 
 #include "platform/common/ini-engine.h"
 #include "platform/text.h"
@@ -105,9 +105,10 @@ struct Place {
   std::optional<IniLine> keyLine;
 };
 
-Place Locate(std::string_view text, std::string_view section, std::string_view key) {
-  const std::string upperSection = AnsiUpperCase(TrimIniSpace(section));
-  const std::string upperKey = AnsiUpperCase(TrimIniSpace(key));
+Place Locate(std::string_view text, std::string_view section, std::string_view key,
+             IniCharset charset) {
+  const std::string upperSection = IniUpperCase(TrimIniSpace(section), charset);
+  const std::string upperKey = IniUpperCase(TrimIniSpace(key), charset);
   Place place;
   // The lines before the first header are the section of empty name, which
   // no header ever names.
@@ -119,14 +120,14 @@ Place Locate(std::string_view text, std::string_view section, std::string_view k
     if (line.kind == IniLineMeaning::kBlank) continue;
     if (line.kind == IniLineMeaning::kHeader) {
       if (inside) break;
-      if (upperSection.empty() || !SameIniName(line.name, upperSection)) continue;
+      if (upperSection.empty() || !SameIniName(line.name, upperSection, charset)) continue;
       inside = place.sectionFound = true;
       place.lastLine = span;
       continue;
     }
     if (!inside) continue;
     place.lastLine = span;
-    if (line.kind == IniLineMeaning::kKey && SameIniName(line.name, upperKey)) {
+    if (line.kind == IniLineMeaning::kKey && SameIniName(line.name, upperKey, charset)) {
       place.keyLine = span;
       break;
     }
@@ -137,13 +138,14 @@ Place Locate(std::string_view text, std::string_view section, std::string_view k
 }  // namespace
 
 std::optional<std::string> SetIniEntry(std::string_view text, std::string_view sectionName,
-                                       std::string_view keyName, std::string_view valueText) {
+                                       std::string_view keyName, std::string_view valueText,
+                                       IniCharset charset) {
   if (!Storable(TrimIniSpace(sectionName), keyName, valueText)) return std::nullopt;
   const std::string_view section = TrimIniSpaceLeft(sectionName);
   const std::string_view key = TrimIniSpaceLeft(keyName);
   const std::string_view value = TrimIniSpaceLeft(valueText);
 
-  const Place place = Locate(text, section, key);
+  const Place place = Locate(text, section, key, charset);
   const std::string_view lineEnd = LineEndOf(text);
   const std::string entry = std::string(key) + "=" + std::string(value);
   if (!place.sectionFound) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/common/ini-engine.h"
+
 namespace platform {
 
 /// The text of an INI file after one entry has been set, changing as little
@@ -12,7 +14,9 @@ namespace platform {
 /// that reads back by the same names everywhere (a line break anywhere, ']'
 /// in the section, '=' in the key, a key that would read as a header or
 /// comment).
+/// The texts are in the charset of the text, which names are compared by.
 std::optional<std::string> SetIniEntry(std::string_view text, std::string_view section,
-                                       std::string_view key, std::string_view value);
+                                       std::string_view key, std::string_view value,
+                                       IniCharset charset = IniCharset::kSystem);
 
 }  // namespace platform
