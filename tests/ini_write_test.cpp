@@ -215,6 +215,32 @@ TEST(IniWrite, ReadingsSeeEveryWriteEvenWhenTheFileLooksTheSame) {
   }
 }
 
+// The same for a file read under another name than the one written: a link
+// to it, or its name in other letter case. A write keeps the parsed copies
+// of other files (the script's), never one of the file it replaced.
+TEST(IniWrite, ReadingsUnderAnotherNameSeeEveryWrite) {
+  for (const char* alias : {"link.ini", "APP.INI"}) {
+    SCOPED_TRACE(alias);
+    TempDir dir;
+    const std::string path = dir / "app.ini";
+    WriteFile(path, "[Main]\nVersion=0\n");
+    if (alias == std::string("link.ini")) fs::create_symlink(path, dir / alias);
+    const TIniFile writer(path), reader(dir / alias);
+    const platform::ProfileWriteBatch batch;
+    for (int round = 0; round < 10; ++round) {
+      writer.WriteString("Main", "Version", "1");
+      ASSERT_EQ(reader.ReadString("Main", "Version", ""), "1");
+      struct stat read;
+      ASSERT_EQ(stat(path.c_str(), &read), 0);
+      writer.WriteString("Main", "Version", "2");
+      writer.WriteString("Main", "Version", "3");
+      const timespec times[2] = {{0, UTIME_OMIT}, read.st_mtim};
+      ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+      ASSERT_EQ(reader.ReadString("Main", "Version", ""), "3") << "round " << round;
+    }
+  }
+}
+
 // A run's writes happen in a batch, which keeps each replaced file to write
 // the next text of the same file over. Nothing of that may show: not in the
 // file, its mode and owner, another name of it, or the folder once the

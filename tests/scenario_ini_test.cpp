@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
+#include "IniFile.h"
 #include "support/Scenario.h"
 #include "support/Wine.h"
 
@@ -126,6 +131,65 @@ TEST(ScenarioIni, PipeInTheFilesPlaceFailsTheWrite) {
             log.end());
   struct stat st;
   EXPECT_TRUE(lstat(s.Path("app/shop.ini").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+std::string KeyWrites(const std::string& prefix, int count) {
+  std::string script;
+  for (int i = 1; i <= count; ++i)
+    script += "[OPER" + std::to_string(i) +
+              "]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=" + prefix + std::to_string(i) +
+              "\nVALUE=" + std::to_string(i) + "\n";
+  return script;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Two runs writing into one file at once, the file missing at first: each
+// write is made under the file's lock, so every entry of both is there and
+// nothing is left beside the file.
+TEST(ScenarioIni, TwoRunsAtOnceKeepEveryEntry) {
+  if (UnderWine()) GTEST_SKIP() << "the Windows writer takes no lock yet";
+  constexpr int kKeys = 300;
+  Scenario first, second;
+  first.Write("app/update/UPDATE.INI", KeyWrites("A", kKeys));
+  // Both name the first tree's application, so both write its shop.ini.
+  second.Write("app/update/UPDATE.INI", KeyWrites("B", kKeys));
+  Scenario::Result a, b;
+  std::thread other([&] { b = second.Run({"-s", "-x", "-w", first.Expand("{APP}shop")}); });
+  a = first.Run({"-s", "-x", "-w", first.Expand("{APP}shop")});
+  other.join();
+  EXPECT_EQ(a.exitCode, 0) << a.stderrText;
+  EXPECT_EQ(b.exitCode, 0) << b.stderrText;
+  const TIniFile ini(first.Path("app/shop.ini"));
+  for (const char* prefix : {"A", "B"})
+    for (int i = 1; i <= kKeys; ++i)
+      ASSERT_EQ(ini.ReadString("Main", prefix + std::to_string(i), ""), std::to_string(i))
+          << prefix << i << " is lost";
+  EXPECT_EQ(Names(first.Path("app")), (std::vector<std::string>{"shop.ini", "update"}));
+}
+
+// A file whose lock another process keeps is waited for a few seconds, then
+// the write fails as any failed write: the run ends, the file stays.
+TEST(ScenarioIni, FileLockedByAnotherProcessFailsTheWriteInTime) {
+  if (UnderWine()) GTEST_SKIP() << "the Windows writer takes no lock yet";
+  Scenario s;
+  s.Write("app/shop.ini", "[Main]\nVersion=1.0\n");
+  s.Write("app/update/UPDATE.INI", KeyWrites("K", 1));
+  const int held = open(s.Path("app/shop.ini").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  Scenario::Result r = s.Run({"-w", "{APP}shop", "-s"});
+  close(held);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.stderrText.find(s.Expand("Unable to write to {APPUP}shop.ini")), std::string::npos)
+      << r.stderrText;
+  EXPECT_EQ(s.Read("app/shop.ini"), "[Main]\nVersion=1.0\n");
+  EXPECT_EQ(Names(s.Path("app")), (std::vector<std::string>{"shop.ini", "update"}));
 }
 
 // Script values that the file cannot hold as one entry stop the run and

@@ -25,6 +25,7 @@ constexpr off_t kIndexFrom = 1 << 20;
 // One parsed copy per file, parsed again only when the file changed, so that
 // a script of many sections is not read anew for every key.
 struct CachedFile {
+  std::string path;  // the file read, as resolved
   dev_t dev = 0;
   ino_t ino = 0;
   off_t size = -1;
@@ -107,6 +108,7 @@ CachedFile* Load(const std::string& given) {
     cache.erase(given);
     return nullptr;
   }
+  entry.path = path;
   entry.dev = st.st_dev;
   entry.ino = st.st_ino;
   entry.size = st.st_size;
@@ -130,9 +132,12 @@ const IniDocument& DocumentFor(const std::string& given, const std::string& sect
 
 }  // namespace
 
-void ForgetLoadedProfiles() {
-  Cache().clear();
-  ResolvedPaths().clear();
+void ForgetLoadedProfile(const std::string& path, const struct stat* replaced) {
+  std::erase_if(Cache(), [&](const auto& cached) {
+    const CachedFile& file = cached.second;
+    return file.path == path ||
+           (replaced && file.dev == replaced->st_dev && file.ino == replaced->st_ino);
+  });
 }
 
 std::string ReadProfileString(const std::string& path, const std::string& section,

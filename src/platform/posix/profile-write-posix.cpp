@@ -1,15 +1,13 @@
-#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <memory>
 
 #include "fd.h"
+#include "file-lock.h"
 #include "io.h"
 #include "platform/common/ini-file.h"
-#include "platform/files.h"
 #include "platform/profile.h"
 #include "profile-cache.h"
 #include "resolve.h"
@@ -18,37 +16,15 @@ namespace platform {
 
 namespace {
 
-// What the file to be written holds now, and its state when it exists.
-struct CurrentFile {
-  std::string text;
-  struct stat st;
-  bool exists = false;
-};
-
-enum class Reading { kRead, kLink, kFailed };
-
-// Empty for a file that does not exist yet. Failed for anything that is no
-// regular file or cannot be read, since writing over it would lose what it
-// holds.
-Reading ReadCurrent(const std::string& path, int flags, CurrentFile* file) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags));
-  if (!fd.valid()) {
-    if (errno == ENOENT) return Reading::kRead;
-    return errno == ELOOP && (flags & O_NOFOLLOW) ? Reading::kLink : Reading::kFailed;
-  }
-  file->exists = ::fstat(fd.get(), &file->st) == 0 && S_ISREG(file->st.st_mode);
-  return file->exists && ReadAll(fd.get(), file->st, &file->text) ? Reading::kRead
-                                                                  : Reading::kFailed;
-}
-
 // A link is followed, so that the file it points at is written and the link
-// stays; *path becomes that file's.
-bool ReadTarget(std::string* path, CurrentFile* file) {
-  const Reading reading = ReadCurrent(*path, O_NOFOLLOW, file);
-  if (reading != Reading::kLink) return reading == Reading::kRead;
-  std::unique_ptr<char, decltype(&::free)> real(::realpath(path->c_str(), nullptr), &::free);
-  if (real) *path = real.get();
-  return ReadCurrent(*path, 0, file) == Reading::kRead;
+// stays: the path of that file, or path itself where it is no link or leads
+// nowhere. entry is what the case lookup found there (st_mode 0: nothing
+// taken).
+std::string LinkTarget(const std::string& path, struct stat entry) {
+  if (entry.st_mode == 0 && ::lstat(path.c_str(), &entry) != 0) return path;
+  if (!S_ISLNK(entry.st_mode)) return path;
+  std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+  return real ? real.get() : path;
 }
 
 }  // namespace
@@ -57,16 +33,24 @@ bool WriteProfileString(const std::string& given, const std::string& section,
                         const std::string& key, const std::string& value) {
   KeepFreedMemory();
   bool ambiguous;
-  std::string path = ResolveCase(given, nullptr, &ambiguous);
+  struct stat entry;
+  const std::string resolved = ResolveCase(given, &entry, &ambiguous);
+  const std::string path = LinkTarget(resolved, entry);
   if (ambiguous) return false;  // a new file would be one more name of the kind
-  CurrentFile current;
-  if (!ReadTarget(&path, &current)) return false;
-  std::optional<std::string> updated = SetIniFileEntry(current.text, section, key, value);
-  if (!updated) return false;
+  // Read, changed and replaced under the file's lock (or, while it does not
+  // exist, its folder's), so that a run writing the same file at the same
+  // time neither loses this entry nor has its own lost. Anything that is no
+  // regular file is refused: writing over it would lose what it holds.
+  LockedFile locked;
   std::string error;
-  const bool saved = ReplaceFile(path, {*updated}, current.exists ? &current.st : nullptr, &error,
-                                 Replaced::kKeptWhileBatch);
-  ForgetLoadedProfiles();
+  if (!LockForUpdate(path, LockMissing::kLockFolder, &locked, &error)) return false;
+  std::string text;
+  if (locked.exists() && !ReadAll(locked.fd.get(), locked.st, &text)) return false;
+  std::optional<std::string> updated = SetIniFileEntry(text, section, key, value);
+  if (!updated) return false;
+  const struct stat* replaced = locked.exists() ? &locked.st : nullptr;
+  const bool saved = ReplaceFile(path, {*updated}, replaced, &error, Replaced::kKeptWhileBatch);
+  ForgetLoadedProfile(path, replaced);
   return saved;
 }
 
