@@ -163,6 +163,20 @@ empty_run "run with an empty script against a static program doing nothing" goal
 empty_run "the same, naming an application to close that is not running" none \
   -s -x -w "$work/empty/app/app"
 
+# --- upd-check: the lint and the plan of N sections ----------------------------
+declare -A lint plan
+for n in 1000 10000 100000; do
+  read -r _ _ lint[$n] plan[$n] < <("$B/check_bench" build/release/upd-check "$n" 3)
+done
+for kind in lint plan; do
+  declare -n t=$kind
+  r1=$(div "${t[10000]}" "${t[1000]}"); r2=$(div "${t[100000]}" "${t[10000]}")
+  row "upd-check $([ $kind = lint ] && echo "SCRIPT" || echo "--plan") growth: time(10,000) / time(1,000), time(100,000) / time(10,000) sections" \
+    "$r1, $r2 ($(ms "${t[1000]}"), $(ms "${t[10000]}"), $(ms "${t[100000]}"))" "≤ 12 each" \
+    "$(awk -v a="$r1" -v b="$r2" 'BEGIN { print (a <= 12 && b <= 12) ? "met" : "missed" }')"
+  unset -n t
+done
+
 echo
 echo "| figure | measured | goal | |"
 echo "|---|---|---|---|"

@@ -44,14 +44,17 @@ void PrintTo(const CrashCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-// log.dat carries timestamps and the run's folder, so runs are compared
-// with the folder named alike and the digits masked.
+// log.dat carries timestamps and the run's folder (under Wine also as the
+// program spells it, upper-cased where it came from the command line), so
+// runs are compared with the folder named alike and the digits masked.
 std::string Masked(const Scenario& s, const std::string& text) {
   static const std::regex digits("[0-9]");
   std::string named = text;
-  const std::string root = s.Path("");
-  for (size_t at; (at = named.find(root)) != std::string::npos;)
-    named.replace(at, root.size(), "/");
+  std::string wineUpper = WinePath(s.Path(""));
+  for (char& ch : wineUpper) ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+  for (const std::string& root : {s.Path(""), WinePath(s.Path("")), wineUpper})
+    for (size_t at; (at = named.find(root)) != std::string::npos;)
+      named.replace(at, root.size(), "/");
   return std::regex_replace(named, digits, "#");
 }
 
@@ -184,5 +187,79 @@ const CrashCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Operations, CrashPointTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The Windows program under Wine, killed at each call it makes on a file of
+// the run: a script that replaces a file, writes an INI entry and a registry
+// value. Wine's server makes the renames and deletions for the program, so a
+// kill of the program on entering its call before such a request leaves the
+// files as a kill of the server on entering the rename would; the server is
+// shared by the suite and not killed. Left out as points: the opens and
+// closes of folders (path lookups, which change nothing) and the reads of the
+// script. After each kill, and again after a rerun, nothing may be lost or
+// half written.
+TEST(WindowsCrashPoints, NoKillLosesOrHalfWritesAFile) {
+  if (!UnderWine()) GTEST_SKIP() << "the Windows program runs under Wine only";
+  if (std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  const CrashCase c{
+      .name = "Windows program",
+      .script =
+          "[OPER1]\r\nTYP=COPY\r\nFILE=shop.dll\r\n[OPER2]\r\nTYP=INI\r\nFILE=shop.ini\r\n"
+          "SECTION=Main\r\nPARAM=Version\r\nVALUE=2.0\r\n[OPER3]\r\nTYP=REG\r\n"
+          "KEY=Software\\UpdCrashPoints\r\nOPER=1\r\nFIELDNAME=Version\r\nVALUE=2.0\r\n",
+      .before = {{"app/shop.dll", "OLD DLL"},
+                 {"app/update/shop.dll", "NEW DLL"},
+                 {"app/shop.ini", "; settings\r\n[Main]\r\nVersion=1.0\r\nName=Shop\r\n"},
+                 {"app/update/log.dat", kOldLog}},
+      .moving = {{"OLD DLL", {"app/shop.dll", "app/_shop.dll"}},
+                 {"NEW DLL", {"app/update/shop.dll", "app/shop.dll"}}},
+      .rewritten = {"app/shop.ini", "app/update/log.dat"}};
+
+  Scenario complete;
+  LayOut(complete, c);
+  Scenario::Result r = TracedRun(complete, c);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  ASSERT_EQ(complete.Read("app/shop.dll"), "NEW DLL");
+  ASSERT_NE(complete.Read("app/shop.ini").find("Version=2.0"), std::string::npos);
+  const std::string root = complete.Path("");
+  std::vector<TracedCall> points;
+  for (const TracedCall& call : ParseTrace(complete.Read("trace.txt"))) {
+    const size_t at = call.line.find("<" + root);
+    if (at == std::string::npos) continue;
+    const std::string path = call.line.substr(at + 1, call.line.find('>', at) - at - 1);
+    if (std::filesystem::is_directory(path) || path.ends_with("UPDATE.INI") ||
+        path.ends_with("upd.exe"))
+      continue;
+    points.push_back(call);
+  }
+  ASSERT_FALSE(points.empty()) << "no calls on the files of the run";
+
+  int damaged = 0;
+  for (const TracedCall& point : points) {
+    Scenario s;
+    LayOut(s, c);
+    r = TracedRun(s, c, KillAt(point));
+    EXPECT_EQ(r.exitCode, 128 + 9) << "not killed at " << point.line << "\n" << r.stderrText;
+    std::string damage = Damage(s, c, complete);
+    // The old file may go once the new one is in its place.
+    if (s.Read("app/shop.dll") == "NEW DLL" && !s.Exists("app/update/shop.dll")) {
+      const std::string lost = "'OLD DLL' is under none of its names; ";
+      if (const size_t at = damage.find(lost); at != std::string::npos)
+        damage.erase(at, lost.size());
+    }
+    // A rerun completes what the kill interrupted: the application's file is
+    // in place, the INI file holds the entry, and log.dat is whole.
+    s.Run({"-s", "-x"});
+    const std::string dll = s.Read("app/shop.dll");
+    if (dll != "NEW DLL" && dll != "OLD DLL") damage += "after a rerun shop.dll is '" + dll + "'; ";
+    if (s.Read("app/shop.ini") != complete.Read("app/shop.ini"))
+      damage += "after a rerun shop.ini is '" + s.Read("app/shop.ini") + "'; ";
+    if (!s.Read("app/update/log.dat").ends_with("\r\n")) damage += "after a rerun log.dat is cut; ";
+    EXPECT_EQ(damage, "") << "killed at " << point.line;
+    damaged += !damage.empty();
+  }
+  std::cout << "[ crash    ] " << c.name << ": " << points.size()
+            << " crash points, files lost or half written at " << damaged << "\n";
+  RecordProperty("crash_points", static_cast<int>(points.size()));
+}
 
 }  // namespace
