@@ -187,6 +187,8 @@ TEST(ScenarioIni, FileLockedByAnotherProcessFailsTheWriteInTime) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.stderrText.find(s.Expand("Unable to write to {APPUP}shop.ini")), std::string::npos)
       << r.stderrText;
+  EXPECT_NE(r.stderrText.find("shop.ini stayed locked by another process"), std::string::npos)
+      << r.stderrText;
   EXPECT_EQ(s.Read("app/shop.ini"), "[Main]\nVersion=1.0\n");
   EXPECT_EQ(Names(s.Path("app")), (std::vector<std::string>{"shop.ini", "update"}));
 }
