@@ -304,6 +304,28 @@ TEST(UpdCheckPlan, TakenNamesAsTheRunFindsThem) {
   EXPECT_TRUE(sc.Exists("app/update/Lib.so"));
 }
 
+// An INI entry that upd cannot store: the plan shows it refused and ends
+// there, and the run fails at it and writes nothing after it.
+TEST(UpdCheckPlan, RefusedIniEntryEndsThePlanAsItEndsTheRun) {
+  Scenario sc;
+  sc.Write("app/update/UPDATE.INI",
+           "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=a=b\nVALUE=1\n"
+           "[OPER2]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Key\nVALUE=2\n");
+  const CheckRun plan =
+      RunUpdCheck({"--plan", "--tool-dir", sc.Path("app/update"), "-s"}, sc.root().path());
+  ASSERT_EQ(plan.exitCode, 0) << plan.output;
+  const auto blocks = ParsePlan(plan.output);
+  EXPECT_EQ(Value(blocks.at("OPER1"),
+                  "entry (refused, it cannot be stored as one entry: the write fails, and the run "
+                  "ends here)"),
+            "[Main] a=b=1")
+      << plan.output;
+  EXPECT_FALSE(blocks.count("OPER2")) << plan.output;
+
+  EXPECT_EQ(sc.Run({"-s", "-x"}).exitCode, 1);
+  EXPECT_FALSE(sc.Exists("app/shop.ini"));
+}
+
 TEST(UpdCheckPlan, UnreadableScriptRunsNothing) {
   Scenario sc;
   const CheckRun plan =

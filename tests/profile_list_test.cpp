@@ -98,4 +98,22 @@ TEST(ProfileList, UnreadableFileSaysWhy) {
   }
 }
 
+// A script saved with a byte-order mark is listed as the readings read it:
+// the text after the mark, with the same names, values and line numbers.
+TEST(ProfileList, ScriptWithAByteOrderMarkIsListedAsItIsRead) {
+  const std::string text = "[OPER1]\r\nTYP=COPY\r\nFILE=\"shop\"\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : text) utf16 += std::string{c, '\0'};
+  for (const std::string& bytes : {"\xEF\xBB\xBF" + text, utf16}) {
+    const auto sections = List(bytes);
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0].name, "OPER1");
+    EXPECT_EQ(sections[0].line, 1u);
+    ASSERT_EQ(sections[0].keys.size(), 2u);
+    EXPECT_EQ(sections[0].keys[0].name, "TYP");
+    EXPECT_EQ(sections[0].keys[1].value, "shop");
+    EXPECT_EQ(sections[0].keys[1].line, 3u);
+  }
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 #include "check/Plan.h"
 
-#include <map>
+#include <unordered_map>
 
 #include "Checksum.h"
 #include "IniFile.h"
@@ -47,8 +47,8 @@ class Planner {
       out_ << section << ": " << (type.empty() ? "no TYP" : "TYP=" + type) << "\n";
       if (type == "COPY")
         Copy(section);
-      else if (type == "INI")
-        Ini(section);
+      else if (type == "INI" && !Ini(section))
+        break;
       else if (type == "REG")
         Reg(section);
       else
@@ -154,7 +154,8 @@ class Planner {
     return false;
   }
 
-  void Ini(const std::string& section) {
+  // False when upd will refuse the entry, which ends the run.
+  bool Ini(const std::string& section) {
     const std::string file = script_.ReadString(section, "FILE", "");
     const std::string key = script_.ReadString(section, "SECTION", "");
     const std::string param = script_.ReadString(section, "PARAM", "");
@@ -162,13 +163,20 @@ class Planner {
     CheckRestart(section);
     if (file.empty()) {
       out_ << "  writes nothing: FILE is empty\n";
-      return;
+      return true;
     }
     out_ << "  INI file: " << IniTargetPath(s_.FAppDir, file) << "\n";
+    if (!platform::ProfileEntryStorable(key, param, value)) {
+      out_ << "  entry (refused, it cannot be stored as one entry: the write fails, and the run "
+              "ends here): ["
+           << key << "] " << param << "=" << value << "\n";
+      return false;
+    }
     out_ << "  entry: [" << key << "] " << param << "=" << value << "\n";
     if (IsVersionEntry(param) && copyMayFail_)
       out_ << "  version entry: left out when a COPY before it fails that counts (of "
               "TORMEXA.EXE, BRISKULA.EXE, or a file with a SHA256 checksum)\n";
+    return true;
   }
 
   void Reg(const std::string& section) {
@@ -212,7 +220,7 @@ class Planner {
   const TRunSettings& s_;
   const std::string toolDir_;
   const TIniFile script_;
-  std::map<std::string, bool> changed_;  // path -> there after the moves planned so far
+  std::unordered_map<std::string, bool> changed_;  // path -> there after the moves planned so far
   bool restart_ = false;
   bool copyMayFail_ = false;
 };

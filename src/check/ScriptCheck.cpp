@@ -101,8 +101,12 @@ class Checker {
  public:
   Checker(const std::string& path, std::vector<ProfileSection> listing)
       : script_(path), listing_(std::move(listing)) {
-    for (const ProfileSection& s : listing_)
-      firstByName_.emplace(platform::AnsiUpperCase(s.name), &s);
+    upperNames_.reserve(listing_.size());
+    firstByName_.reserve(listing_.size());
+    for (const ProfileSection& s : listing_) {
+      upperNames_.push_back(platform::AnsiUpperCase(s.name));
+      firstByName_.emplace(upperNames_.back(), &s);
+    }
   }
 
   std::vector<Diagnostic> Run() {
@@ -127,6 +131,9 @@ class Checker {
     const auto found = firstByName_.find(platform::AnsiUpperCase(name));
     return found == firstByName_.end() ? nullptr : found->second;
   }
+  // Whether listing_[i] is the section of its name that the readings find.
+  bool IsFirstOfItsName(size_t i) const { return firstByName_.at(upperNames_[i]) == &listing_[i]; }
+
   static const ProfileKey* ListedKey(const ProfileSection& section, const std::string& key) {
     const std::string upper = platform::AnsiUpperCase(key);
     for (const ProfileKey& k : section.keys)
@@ -140,10 +147,9 @@ class Checker {
   }
 
   void CheckDuplicates() {
-    std::set<std::string> seen;
-    for (const ProfileSection& section : listing_) {
-      const std::string upper = platform::AnsiUpperCase(section.name);
-      if (!seen.insert(upper).second) {
+    for (size_t i = 0; i < listing_.size(); ++i) {
+      const ProfileSection& section = listing_[i];
+      if (!IsFirstOfItsName(i)) {
         Warn("a section appears again", section.line,
              "section [" + section.name + "] appears again: only the one at line " +
                  std::to_string(Listed(section.name)->line) + " is read");
@@ -196,10 +202,10 @@ class Checker {
     if (!stop && end == 1) Error(0, "no operation runs: there is no section [OPER1]");
     if (stop && end == 1) Error(stop->line, "[" + stop->name + "] has no key: no operation runs");
 
-    std::set<std::string> seen;
-    for (const ProfileSection& section : listing_) {
-      const std::string upper = platform::AnsiUpperCase(section.name);
-      if (!seen.insert(upper).second || &section == stop) continue;
+    for (size_t i = 0; i < listing_.size(); ++i) {
+      const ProfileSection& section = listing_[i];
+      if (!IsFirstOfItsName(i) || &section == stop) continue;
+      const std::string& upper = upperNames_[i];
       const unsigned long long n = OperationNumber(upper);
       if (n > end) {
         Error(section.line,
@@ -263,6 +269,24 @@ class Checker {
     if (type == "REG") CheckReg(section);
   }
 
+  // The writer refuses texts that would not read back as the one entry;
+  // each text is asked alone, so the finding stands on its own line.
+  void CheckStorable(const ProfileSection& section) {
+    const std::string texts[3] = {script_.ReadString(section.name, "SECTION", ""),
+                                  script_.ReadString(section.name, "PARAM", ""),
+                                  script_.ReadString(section.name, "VALUE", "")};
+    const char* keys[3] = {"SECTION", "PARAM", "VALUE"};
+    for (int i = 0; i < 3; ++i) {
+      std::string alone[3];
+      alone[i] = texts[i];
+      if (platform::ProfileEntryStorable(alone[0], alone[1], alone[2])) continue;
+      Error(LineOf(section, keys[i]),
+            Quoted(keys[i], texts[i]) +
+                " cannot be stored as one entry that reads back by the same names: upd refuses "
+                "the write, and the run ends with this operation");
+    }
+  }
+
   // Allowed, and used as written, but seldom meant: worth a look before
   // the script ships.
   void WarnOutside(size_t line, const std::string& file, const char* does) {
@@ -319,6 +343,7 @@ class Checker {
                file);
     }
     if (ClimbsOut(file)) WarnOutside(fileLine, file, "writes the file");
+    if (!file.empty()) CheckStorable(section);
     const std::string param = script_.ReadString(section.name, "PARAM", "");
     if (!IsVersionEntry(param) && UpperAZ(param) == "VERSIONUPDATE")
       Warn("a PARAM spelt like the version entry", LineOf(section, "PARAM"),
@@ -416,7 +441,8 @@ class Checker {
 
   TIniFile script_;
   std::vector<ProfileSection> listing_;
-  std::unordered_map<std::string, const ProfileSection*> firstByName_;  // upper-cased name
+  std::vector<std::string> upperNames_;                                 // of listing_, upper-cased
+  std::unordered_map<std::string, const ProfileSection*> firstByName_;  // by upper-cased name
   std::vector<Diagnostic> found_;
 };
 

@@ -23,6 +23,11 @@ bool ProfileSectionExists(const std::string& path, const std::string& section);
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value);
 
+/// Whether WriteProfileString can store these texts as one entry; it
+/// refuses the others without touching the file.
+bool ProfileEntryStorable(const std::string& section, const std::string& key,
+                          const std::string& value);
+
 /// Writes made while one lives may keep the file each write replaces
 /// beside the new one, to write the next text of that file over instead of
 /// a new file; every kept file is removed when the last batch ends. A run of

@@ -12,6 +12,7 @@
 #include "Errors.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/forms.h"
 #include "platform/hash.h"
 #include "platform/path.h"
 #include "platform/process.h"
@@ -275,6 +276,29 @@ void Registry() {
   ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\UpdPlatformCheck");
 }
 
+// What OnShow puts into a list is in the native list before the window's
+// first activation, so the window never appears with an empty one.
+void Forms() {
+  const char* caption = "upd platform check";
+  platform::TForm form(caption, {0, 0, 200, 100}, {});
+  platform::TListBox list(form, {8, 8, 184, 84}, 13);
+  form.OnShow = [&] {
+    platform::TStringList lines;
+    lines.push_back("one");
+    lines.push_back("two");
+    list.Assign(lines);
+  };
+  LRESULT atActivation = -1;
+  form.OnActivate = [&] {
+    HWND box = ::FindWindowExA(::FindWindowA(nullptr, caption), nullptr, "LISTBOX", nullptr);
+    if (atActivation < 0) atActivation = box ? ::SendMessageA(box, LB_GETCOUNT, 0, 0) : -2;
+    form.Close();
+  };
+  platform::Application::Run(form);  // wine-smoke.sh's time limit ends a run that hangs
+  Check(atActivation == 2, "lines put in as the form is shown, at its first activation: " +
+                               std::to_string(atActivation));
+}
+
 void Processes() {
   const auto snapshot = platform::TakeProcessSnapshot();
   bool self = false;
@@ -303,6 +327,7 @@ int main(int argc, char** argv) {
   Hashes(dir);
   Profiles(dir);
   Registry();
+  Forms();
   Processes();
   std::printf("platform check, code page %u: %d failure(s)\n", ::GetACP(), failures);
   return failures;

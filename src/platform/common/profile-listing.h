@@ -6,7 +6,8 @@
 
 namespace platform {
 
-/// Every section header and key line of an INI text, as ListProfile reports them.
-std::vector<ProfileSection> ListProfileText(std::string_view text);
+/// Every section header and key line of an INI file's bytes, read as the
+/// readings read them, as ListProfile reports them.
+std::vector<ProfileSection> ListProfileText(std::string_view bytes);
 
 }  // namespace platform
