@@ -154,7 +154,6 @@ std::vector<std::string> Names(const std::string& folder) {
 // write is made under the file's lock, so every entry of both is there and
 // nothing is left beside the file.
 TEST(ScenarioIni, TwoRunsAtOnceKeepEveryEntry) {
-  if (UnderWine()) GTEST_SKIP() << "the Windows writer takes no lock yet";
   constexpr int kKeys = 300;
   Scenario first, second;
   first.Write("app/update/UPDATE.INI", KeyWrites("A", kKeys));
@@ -177,7 +176,7 @@ TEST(ScenarioIni, TwoRunsAtOnceKeepEveryEntry) {
 // A file whose lock another process keeps is waited for a few seconds, then
 // the write fails as any failed write: the run ends, the file stays.
 TEST(ScenarioIni, FileLockedByAnotherProcessFailsTheWriteInTime) {
-  if (UnderWine()) GTEST_SKIP() << "the Windows writer takes no lock yet";
+  if (UnderWine()) GTEST_SKIP() << "upd.exe takes turns with other runs through a mutex, not flock";
   Scenario s;
   s.Write("app/shop.ini", "[Main]\nVersion=1.0\n");
   s.Write("app/update/UPDATE.INI", KeyWrites("K", 1));
