@@ -114,9 +114,6 @@ TEST(ScenarioIni, FailedWriteEndsTheRun) {
 // A pipe in the INI file's place is refused at once, as any file that
 // cannot be written: nothing waits for a writer at its other end.
 TEST(ScenarioIni, PipeInTheFilesPlaceFailsTheWrite) {
-  // Windows keeps its pipes out of the folders; under Wine the profile
-  // functions count a write into one as done.
-  if (UnderWine()) GTEST_SKIP() << "a pipe in a folder is no case on Windows";
   Scenario s;
   ASSERT_EQ(mkfifo(s.Path("app/shop.ini").c_str(), 0600), 0);
   s.Write("app/update/UPDATE.INI",
