@@ -28,17 +28,11 @@ std::string DirectoryOf(const std::string& path);
 /// write, which on a virtual machine costs more than the write itself.
 void KeepFreedMemory();
 
-/// What becomes of the file a replace takes the place of: freed, or, while
-/// a ProfileWriteBatch lives, kept for the next replace of the same path to
-/// write over (see spare-files.h).
-enum class Replaced { kFreed, kKeptWhileBatch };
-
 /// Replaces the file at path, already resolved, by the pieces written to a
 /// new file beside it, as SaveFileAtomically does; old is the file's state
 /// now (its owner and mode are kept), or null when there is none.
 bool ReplaceFile(const std::string& path, const std::vector<std::string_view>& pieces,
-                 const struct stat* old, std::string* error,
-                 Replaced replaced = Replaced::kFreed);
+                 const struct stat* old, std::string* error);
 
 /// Flushes a directory's entries to disk, so a rename in it survives a crash.
 void SyncDirectory(const std::string& directory);
