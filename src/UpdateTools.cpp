@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "PathText.h"
+#include "Script.h"
 #include "Text.h"
 #include "UOrvikToolsX.h"
 #include "platform/clock.h"
@@ -66,7 +67,7 @@ void TGlobalData::WaitForClose() {
 
 void TUpdateObj::CheckRestart(const std::string& section) {
   if (!GlobalData->FRestartWindows)
-    GlobalData->FRestartWindows = FIniFile.ReadBool(section, "RESTARTWINDOWS", false);
+    GlobalData->FRestartWindows = FIniFile.ReadBool(section, script_key::kRestartWindows, false);
   GlobalData->AddDebugInfo("****:CheckRestart: " + BoolText(GlobalData->FRestartWindows));
 }
 
