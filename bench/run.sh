@@ -163,6 +163,16 @@ empty_run "run with an empty script against a static program doing nothing" goal
 empty_run "the same, naming an application to close that is not running" none \
   -s -x -w "$work/empty/app/app"
 
+# --- a run of N INI operations into one file, and its growth ---------------------
+declare -A iniRun
+for n in 1000 10000 100000; do
+  read -r _ _ _ iniRun[$n] < <("$B/ini_run_bench" "$UPD" "$n" "$([ "$n" = 100000 ] && echo 1 || echo 3)")
+done
+r1=$(div "${iniRun[10000]}" "${iniRun[1000]}"); r2=$(div "${iniRun[100000]}" "${iniRun[10000]}")
+row "INI run growth: time(10,000) / time(1,000), time(100,000) / time(10,000) operations into one 1,000-entry file" \
+  "$r1, $r2 ($(ms "${iniRun[1000]}"), $(ms "${iniRun[10000]}"), $(ms "${iniRun[100000]}"))" "≤ 12 each" \
+  "$(awk -v a="$r1" -v b="$r2" 'BEGIN { print (a <= 12 && b <= 12) ? "met" : "missed" }')"
+
 # --- upd-check: the lint and the plan of N sections ----------------------------
 declare -A lint plan
 for n in 1000 10000 100000; do

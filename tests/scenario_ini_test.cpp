@@ -114,9 +114,6 @@ TEST(ScenarioIni, FailedWriteEndsTheRun) {
 // A pipe in the INI file's place is refused at once, as any file that
 // cannot be written: nothing waits for a writer at its other end.
 TEST(ScenarioIni, PipeInTheFilesPlaceFailsTheWrite) {
-  // Windows keeps its pipes out of the folders; under Wine the profile
-  // functions count a write into one as done.
-  if (UnderWine()) GTEST_SKIP() << "a pipe in a folder is no case on Windows";
   Scenario s;
   ASSERT_EQ(mkfifo(s.Path("app/shop.ini").c_str(), 0600), 0);
   s.Write("app/update/UPDATE.INI",
@@ -154,7 +151,6 @@ std::vector<std::string> Names(const std::string& folder) {
 // write is made under the file's lock, so every entry of both is there and
 // nothing is left beside the file.
 TEST(ScenarioIni, TwoRunsAtOnceKeepEveryEntry) {
-  if (UnderWine()) GTEST_SKIP() << "the Windows writer takes no lock yet";
   constexpr int kKeys = 300;
   Scenario first, second;
   first.Write("app/update/UPDATE.INI", KeyWrites("A", kKeys));
@@ -177,7 +173,7 @@ TEST(ScenarioIni, TwoRunsAtOnceKeepEveryEntry) {
 // A file whose lock another process keeps is waited for a few seconds, then
 // the write fails as any failed write: the run ends, the file stays.
 TEST(ScenarioIni, FileLockedByAnotherProcessFailsTheWriteInTime) {
-  if (UnderWine()) GTEST_SKIP() << "the Windows writer takes no lock yet";
+  if (UnderWine()) GTEST_SKIP() << "upd.exe takes turns with other runs through a mutex, not flock";
   Scenario s;
   s.Write("app/shop.ini", "[Main]\nVersion=1.0\n");
   s.Write("app/update/UPDATE.INI", KeyWrites("K", 1));
@@ -187,6 +183,8 @@ TEST(ScenarioIni, FileLockedByAnotherProcessFailsTheWriteInTime) {
   close(held);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.stderrText.find(s.Expand("Unable to write to {APPUP}shop.ini")), std::string::npos)
+      << r.stderrText;
+  EXPECT_NE(r.stderrText.find("shop.ini stayed locked by another process"), std::string::npos)
       << r.stderrText;
   EXPECT_EQ(s.Read("app/shop.ini"), "[Main]\nVersion=1.0\n");
   EXPECT_EQ(Names(s.Path("app")), (std::vector<std::string>{"shop.ini", "update"}));

@@ -45,6 +45,19 @@ TEST_P(Request, IsAnsweredAndNothingRuns) {
   EXPECT_FALSE(s.RestartRequested());
 }
 
+// Where nobody could see a box (a service's window station), the answer
+// comes on standard output, as on Linux, instead of a box that waits.
+TEST(RequestNobodySees, IsAnsweredOnStandardOutput) {
+  if (!UnderWine()) GTEST_SKIP() << "window stations are Windows'";
+  Scenario s;
+  Scenario::Result r =
+      s.RunThrough({"/usr/lib/wine/wine64", UPD_WINE_TESTAPP, "invisible"}, {"--version"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.boxes, 0);
+  EXPECT_EQ(r.stdoutText.rfind("upd " UPD_EXPECTED_VERSION, 0), 0u) << r.stdoutText;
+  EXPECT_FALSE(s.Exists("app/update/log.dat"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Arguments, Request,
     testing::Values(RequestCase{"Help", "--help", "usage: upd ", false},

@@ -137,7 +137,8 @@ class TForm {
 /// The application object: the display, the event loop and the failure box.
 struct Application {
   /// Connects to the display once; false, with the reason, when there is
-  /// none. Only window mode calls it.
+  /// none that a user sees (on Windows: a window station that is not
+  /// visible). Only window mode calls it.
   static bool OpenDisplay(std::string* reason);
   /// Shows the form and handles events until it has been closed. A failure
   /// escaping an event handler is shown with ShowError and the loop goes on.

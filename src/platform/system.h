@@ -26,7 +26,9 @@ std::string ManualPointer();
 
 /// Shows a text the user asked for (the usage, the version): on standard
 /// output; on Windows, whose GUI programs have no console, in an information
-/// box under title. False when it could not be shown.
+/// box under title, unless no user could see one (a window station that is
+/// not visible), where it goes to standard output too. False when it could
+/// not be shown.
 bool ShowInformation(const std::string& title, const std::string& text);
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 
 #include "fd.h"
@@ -43,7 +45,15 @@ bool WriteProfileString(const std::string& given, const std::string& section,
   // regular file is refused: writing over it would lose what it holds.
   LockedFile locked;
   std::string error;
-  if (!LockForUpdate(path, LockMissing::kLockFolder, &locked, &error)) return false;
+  if (!LockForUpdate(path, LockMissing::kLockFolder, &locked, &error)) {
+    // The failure that ends the run names the file, not why; a lock that
+    // another process keeps is worth saying.
+    if (errno == EWOULDBLOCK) {
+      const std::string notice = "upd: " + error + "\n";
+      std::fputs(notice.c_str(), stderr);
+    }
+    return false;
+  }
   std::string text;
   if (locked.exists() && !ReadAll(locked.fd.get(), locked.st, &text)) return false;
   std::optional<std::string> updated = SetIniFileEntry(text, section, key, value);

@@ -14,12 +14,8 @@ void DispatchQueued(MSG& message) {
   ::DispatchMessageA(&message);
 }
 
-namespace {
-
-// Services and programs of the system account run in a window station that
-// no user sees: a window there is never shown, and a box waits for an OK
-// that never comes. When the flags cannot be read, the station counts as
-// visible, as it is for every program a user starts.
+// When the flags cannot be read, the station counts as visible, as it is
+// for every program a user starts.
 bool WindowStationVisible() {
   USEROBJECTFLAGS flags{};
   HWINSTA station = ::GetProcessWindowStation();
@@ -27,8 +23,6 @@ bool WindowStationVisible() {
     return true;
   return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
-
-}  // namespace
 
 bool Application::OpenDisplay(std::string* reason) {
   if (WindowStationVisible()) return true;

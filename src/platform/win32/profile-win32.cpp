@@ -3,12 +3,15 @@
 // files alike. A write replaces the file whole (a new file beside it, flushed,
 // then moved over it), so a kill leaves the old file or the new one, never a
 // truncated one, which writing through the profile functions could.
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <unordered_map>
 
 #include "platform/common/ini-file.h"
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "platform/text.h"
 #include "win32.h"
 
 namespace platform {
@@ -127,6 +130,54 @@ const IniDocument& DocumentFor(const std::string& given) {
   return entry.doc;
 }
 
+// How long a write waits for another run writing the same file.
+constexpr DWORD kTurnWaitMs = 5000;
+
+// Runs writing one file take turns: its read, change and replace happen
+// while this process holds a mutex named after the file's full path, so that
+// two runs at once lose no entry. The lock cannot lie on the file itself: a
+// file held open cannot be relied on to be replaceable by a move, and a lock
+// file of its own would be left beside it. The system releases the mutex of
+// a run that dies. Without any mutex (none can be made) the write goes on
+// alone, as it did before turns were taken.
+class WriteTurn {
+ public:
+  explicit WriteTurn(const std::string& path) {
+    char full[MAX_PATH * 4];
+    const DWORD n = ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    const std::string name = n > 0 && n < sizeof full ? std::string(full, n) : path;
+    // FNV-1a of the upper-cased path: a mutex name holds no backslash and
+    // is limited in length.
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : AnsiUpperCase(name)) {
+      hash ^= static_cast<unsigned char>(c);
+      hash *= 1099511628211ull;
+    }
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(hash));
+    for (const char* space : {"Global\\", "Local\\"}) {
+      mutex_.Reset(
+          ::CreateMutexA(nullptr, FALSE, (std::string(space) + "upd-ini-" + suffix).c_str()));
+      if (mutex_.valid()) break;
+    }
+    if (!mutex_.valid()) return;
+    const DWORD waited = ::WaitForSingleObject(mutex_.get(), kTurnWaitMs);
+    owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+  }
+  ~WriteTurn() {
+    if (owned_) ::ReleaseMutex(mutex_.get());
+  }
+  WriteTurn(const WriteTurn&) = delete;
+  WriteTurn& operator=(const WriteTurn&) = delete;
+
+  /// False when another run kept the file for longer than the wait.
+  bool taken() const { return owned_ || !mutex_.valid(); }
+
+ private:
+  UniqueHandle mutex_;
+  bool owned_ = false;
+};
+
 }  // namespace
 
 std::string ReadProfileString(const std::string& path, const std::string& section,
@@ -145,6 +196,8 @@ ProfileWriteBatch::~ProfileWriteBatch() = default;
 bool WriteProfileString(const std::string& given, const std::string& section,
                         const std::string& key, const std::string& value) {
   const std::string path = ProfilePath(given);
+  const WriteTurn turn(path);
+  if (!turn.taken()) return false;
   CurrentFile current;
   if (ReadCurrent(path, &current) == Reading::kFailed) return false;
   // A read-only file cannot be opened for writing, so the profile functions

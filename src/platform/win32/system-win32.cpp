@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 
 #include "CommandLine.h"
@@ -91,8 +92,12 @@ std::string ManualPointer() {
   return "README.txt beside upd.exe";
 }
 
-// As the system's own GUI programs answer /?: an information box.
+// As the system's own GUI programs answer /?: an information box; where
+// nobody would see it, on standard output.
 bool ShowInformation(const std::string& title, const std::string& text) {
+  if (!WindowStationVisible())
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+           std::fflush(stdout) == 0;
   return ::MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_ICONINFORMATION | MB_OK) != 0;
 }
 

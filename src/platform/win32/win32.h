@@ -38,6 +38,10 @@ std::string SystemErrorText(DWORD code);
 /// True for an existing directory.
 bool IsDirectory(const std::string& path);
 
+/// False in a window station that no user sees (services, the system
+/// account), where a box waits for an OK that never comes.
+bool WindowStationVisible();
+
 /// Up to and including the last '\\' or ':' that is no second byte of a
 /// double-byte character; empty when there is none.
 std::string DirectoryPartOf(std::string_view path);
