@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "CommandLine.h"
 #include "fuzz-check.h"
+#include "platform/win32/command-line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> words = SplitCommandLine(line);
+  const std::vector<std::string> words = platform::SplitCommandLine(line);
   std::string joined;
   for (const std::string& word : words) {
     FUZZ_CHECK(!word.empty());
@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(word.find('\0') == std::string::npos);
     joined += "\"" + word + "\" ";
   }
-  FUZZ_CHECK(SplitCommandLine(joined) == words);
+  FUZZ_CHECK(platform::SplitCommandLine(joined) == words);
   return 0;
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "CommandLine.h"
+#include "platform/win32/command-line.h"
 
 namespace {
+
+using platform::SplitCommandLine;
 
 struct SplitCase {
   const char* line;

@@ -188,7 +188,7 @@ TEST_F(RegOperationTest, RefusedWritesAreSwallowed) {
                 "[OPER4]\nTYP=REG\nKEY=" +
                 std::string(256, 'k') +
                 "\nOPER=4\n"
-                "[OPER5]\nTYP=REG\nKEY=a\\\\b\nOPER=1\nFIELDNAME=V\n"
+                "[OPER5]\nTYP=REG\nKEY=\\\\a\nOPER=1\nFIELDNAME=V\n"
                 "[OPER6]\nTYP=REG\nKEY=Software\nOPER=2\nFIELDNAME=Done\nVALUE=1\n"),
             Lines(6, "PROC:ProcessOperationREG:"));
   EXPECT_EQ(ReadFile(run.dir / "reg/HKEY_LOCAL_MACHINE.reg"), handEdited);

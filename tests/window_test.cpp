@@ -109,9 +109,9 @@ TEST_F(WindowTest, ShowsTheLayoutAndTheWholeRunLog) {
 TEST_F(WindowTest, ListHoldsTheStartUpLinesWhenTheWindowFirstAppears) {
   Start(RegSection(1, "A"));
   GlobalData->WaitForClose();
-  const platform::TStringList startUp = GlobalData->FDebugInfo;
+  const TStringList startUp = GlobalData->FDebugInfo;
   TFrmMain form;
-  platform::TStringList atFirstActivation;
+  TStringList atFirstActivation;
   form.OnActivate = [&] {
     if (!form.FExecuted) atFirstActivation = form.ListBox1.Items();
     form.FormActivate();

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/strings.h"
+#include "RunLog.h"
 
 // The window toolkit the tool needs: one fixed-size dialog holding static
 // texts, push buttons and lists of text lines, and the application object that

@@ -283,7 +283,7 @@ void Forms() {
   platform::TForm form(caption, {0, 0, 200, 100}, {});
   platform::TListBox list(form, {8, 8, 184, 84}, 13);
   form.OnShow = [&] {
-    platform::TStringList lines;
+    TStringList lines;
     lines.push_back("one");
     lines.push_back("two");
     list.Assign(lines);

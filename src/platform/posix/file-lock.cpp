@@ -84,7 +84,8 @@ bool LockForUpdate(const std::string& path, LockMissing missing, LockedFile* fil
     }
     if (!lock(file->fd.get())) return false;
     if (::stat(path.c_str(), &now) == 0 && SameFile(now, file->st)) {
-      // What was written before the lock was taken counts.
+      // Its state once more: a change made in place before the lock was
+      // taken must be read whole.
       return ::fstat(file->fd.get(), &file->st) == 0 || Fail(error, "cannot examine " + path);
     }
   }

@@ -29,12 +29,13 @@ set_target_properties(upd-window PROPERTIES
   VISIBILITY_INLINES_HIDDEN ON)
 install(TARGETS upd-window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/upd)
 
-# upd opens the module by a full path linked into it (window-module-path.cpp),
-# not through a run path, which the loader would search for the C library at
-# every start. The build tree's path goes into the core library, for upd and
-# the tests; the installed one into upd_installed, the program installed as
-# upd. A full path, because shops copy upd beside their update script, away
-# from its prefix.
+# upd opens the module by a full path compiled into the program, not through
+# a run path, which the loader would search for the C library at every start.
+# A full path, because shops copy upd beside their update script, away from
+# its prefix. The core library holds no path: each program that can open the
+# window links one of these two, its one definition of WindowModulePath().
+# upd, the tests and the benchmarks open the build tree's module; the program
+# installed as upd (upd_installed) opens the installed one.
 add_dependencies(upd upd-window)
 add_library(upd-window-path-build OBJECT ${CMAKE_CURRENT_LIST_DIR}/window-module-path.cpp)
 target_compile_definitions(upd-window-path-build PRIVATE
@@ -45,11 +46,10 @@ target_compile_definitions(upd-window-path-installed PRIVATE
 foreach(variant build installed)
   target_include_directories(upd-window-path-${variant} PRIVATE ${PROJECT_SOURCE_DIR}/src)
 endforeach()
-target_sources(updcore PRIVATE $<TARGET_OBJECTS:upd-window-path-build>)
+target_link_libraries(upd PRIVATE upd-window-path-build)
 
-add_executable(upd_installed ${PROJECT_SOURCE_DIR}/src/upd.cpp
-  $<TARGET_OBJECTS:upd-window-path-installed>)
-target_link_libraries(upd_installed PRIVATE updcore)
+add_executable(upd_installed ${PROJECT_SOURCE_DIR}/src/upd.cpp)
+target_link_libraries(upd_installed PRIVATE updcore upd-window-path-installed)
 set_target_properties(upd_installed PROPERTIES
   OUTPUT_NAME upd
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/installed)

@@ -1,4 +1,4 @@
-// Loading the window module, by the full path the program was linked with
+// Loading the window module, by the full path the program was built with
 // (window-module-path.cpp). It stays loaded until the process ends.
 #include <dlfcn.h>
 

@@ -6,7 +6,9 @@
 namespace platform {
 
 /// The window module's full path: the build tree's in a build, the installed
-/// one in an installed program, wherever the program is copied to.
+/// one in an installed program, wherever the program is copied to. Not part
+/// of the core library: each program links the definition that names its
+/// module (window-module-path.cpp, program.cmake).
 const char* WindowModulePath();
 
 /// The window module's functions, loading it on the first call; null, with

@@ -1,9 +1,8 @@
-// Where the window module is: a full path fixed when the program is linked,
+// Where the window module is: a full path fixed when the program is built,
 // so that no run path is needed and the loader never searches one for the C
-// library. Compiled twice (program.cmake): into the core library with the
-// build tree's module, and for the installed program with the installed one.
-// That program links its copy ahead of the library, which then never brings
-// in its own.
+// library. Compiled once per folder (program.cmake): with the build tree's
+// module folder for upd, the tests and the benchmarks, with the installed
+// one for the installed program. Each program links exactly one of them.
 #include "platform/posix/window-loader.h"
 
 namespace platform {

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "CommandLine.h"
+#include "command-line.h"
 #include "platform/system.h"
 #include "win32.h"
 

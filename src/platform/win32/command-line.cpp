@@ -1,4 +1,8 @@
-#include "CommandLine.h"
+// Plain text work with no system call: the Linux tests and the fuzz target
+// compile it too.
+#include "command-line.h"
+
+namespace platform {
 
 namespace {
 
@@ -36,3 +40,5 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
     words.push_back(std::move(word));
   }
 }
+
+}  // namespace platform

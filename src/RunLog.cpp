@@ -1,8 +1,6 @@
-#include "platform/strings.h"
+#include "RunLog.h"
 
 #include <algorithm>
-
-namespace platform {
 
 namespace {
 
@@ -139,5 +137,3 @@ bool operator==(const TStringList& a, const TStringList& b) {
 bool operator==(const TStringList& list, const std::vector<std::string>& lines) {
   return list.size() == lines.size() && std::equal(lines.begin(), lines.end(), list.begin());
 }
-
-}  // namespace platform
