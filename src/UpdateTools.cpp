@@ -30,10 +30,12 @@ TGlobalData::TGlobalData(const std::vector<std::string>& arguments, const std::s
 
 TGlobalData::~TGlobalData() {
   SaveLog();
+  // A refused restart request or program start goes unnoticed and
+  // unreported: the run log is saved by now, and the run's outcome stands.
   if (FRestartWindows) {
-    platform::RequestRestart();
+    (void)platform::RequestRestart();
   } else if (FRunAppAfterFinish && !FCloseApplication.empty()) {
-    platform::StartProgram(ProgramStartedAtFinish(FToolDir, FCloseApplication));
+    (void)platform::StartProgram(ProgramStartedAtFinish(FToolDir, FCloseApplication));
   }
 }
 

@@ -148,7 +148,6 @@ std::optional<RegDocument> ReadRegistryFile(uint32_t root, std::string* error) {
 
 bool UpdateRegistryFile(uint32_t root, const std::function<bool(RegDocument&)>& change,
                         std::string* error) {
-  KeepFreedMemory();
   std::string path = RegistryFilePath(root, error);
   if (path.empty() || !MakeDirectories(DirectoryOf(path), error)) return false;
 
