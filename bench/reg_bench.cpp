@@ -10,12 +10,14 @@
 #include <string>
 
 #include "Registry.h"
+#include "platform/system.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: reg_bench DIR VALUES COUNT\n");
     return 2;
   }
+  platform::KeepFreedMemory();  // as upd does at its start
   const std::string dir = argv[1];
   const int values = std::stoi(argv[2]), count = std::stoi(argv[3]);
   ::setenv("UPD_REGISTRY_DIR", dir.c_str(), 1);

@@ -174,17 +174,16 @@ row "INI run growth: time(10,000) / time(1,000), time(100,000) / time(10,000) op
   "$(awk -v a="$r1" -v b="$r2" 'BEGIN { print (a <= 12 && b <= 12) ? "met" : "missed" }')"
 
 # --- upd-check: the lint and the plan of N sections ----------------------------
-declare -A lint plan
+declare -A check
 for n in 1000 10000 100000; do
-  read -r _ _ lint[$n] plan[$n] < <("$B/check_bench" build/release/upd-check "$n" 3)
+  read -r _ _ "check[lint,$n]" "check[plan,$n]" < <("$B/check_bench" build/release/upd-check "$n" 3)
 done
 for kind in lint plan; do
-  declare -n t=$kind
-  r1=$(div "${t[10000]}" "${t[1000]}"); r2=$(div "${t[100000]}" "${t[10000]}")
+  t1=${check[$kind,1000]} t2=${check[$kind,10000]} t3=${check[$kind,100000]}
+  r1=$(div "$t2" "$t1"); r2=$(div "$t3" "$t2")
   row "upd-check $([ $kind = lint ] && echo "SCRIPT" || echo "--plan") growth: time(10,000) / time(1,000), time(100,000) / time(10,000) sections" \
-    "$r1, $r2 ($(ms "${t[1000]}"), $(ms "${t[10000]}"), $(ms "${t[100000]}"))" "≤ 12 each" \
+    "$r1, $r2 ($(ms "$t1"), $(ms "$t2"), $(ms "$t3"))" "≤ 12 each" \
     "$(awk -v a="$r1" -v b="$r2" 'BEGIN { print (a <= 12 && b <= 12) ? "met" : "missed" }')"
-  unset -n t
 done
 
 echo

@@ -1,5 +1,5 @@
 // How long the operation loop spends reading a large update script: the
-// section test and the TYP reading of every section, as the loop does them.
+// walk over its sections, which tests each and reads its TYP.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "IniFile.h"
+#include "Script.h"
 
 namespace {
 
@@ -24,12 +25,11 @@ void BM_ReadScriptLikeTheLoop(benchmark::State& state) {
   const std::string path = WriteScript(sections);
   for (auto _ : state) {
     TIniFile script(path);
-    int n = 1;
-    while (script.SectionExists("OPER" + std::to_string(n))) {
-      benchmark::DoNotOptimize(script.ReadString("OPER" + std::to_string(n), "TYP", ""));
-      ++n;
-    }
-    benchmark::DoNotOptimize(n);
+    const unsigned long long end = WalkOperations(script, [](const TOperation& operation) {
+      benchmark::DoNotOptimize(operation.type);
+      return true;
+    });
+    benchmark::DoNotOptimize(end);
   }
   state.SetItemsProcessed(state.iterations() * sections);
   std::remove(path.c_str());

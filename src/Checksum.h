@@ -6,9 +6,6 @@
 
 // The SHA-256 checksum a COPY section may give for its new file.
 
-/// The key of a COPY section that holds the new file's SHA-256.
-inline constexpr const char* kSha256Key = "SHA256";
-
 /// True for a value that names a digest: 64 hexadecimal digits, in either
 /// letter case, nothing else.
 bool IsSha256Text(std::string_view text);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "IniFile.h"
+#include "Script.h"
 #include "UpdateTools.h"
 
 namespace {
@@ -34,19 +35,23 @@ void TFrmMain::WykonajPlikKonfiguracyjny(const std::string& path) {
   const TIniFile script(path);
   TUpdateObj update(script);
   bool LCopyOk = true;
-  for (long long n = 1;; ++n) {
-    const std::string section = "OPER" + std::to_string(n);
-    if (!script.SectionExists(section)) break;
-    const std::string type = script.ReadString(section, "TYP", "");
-    lbInfo.SetCaption("Operacja: " + section + "-" + type);
-    if (type == "COPY") {
-      if (!update.ProcessOperationCopy(section)) LCopyOk = false;
-    } else if (type == "INI") {
-      update.ProcessOperationIni(section, LCopyOk);
-    } else if (type == "REG") {
-      update.ProcessOperationReg(section);
+  WalkOperations(script, [&](const TOperation& operation) {
+    lbInfo.SetCaption("Operacja: " + operation.section + "-" + operation.typ);
+    switch (operation.type) {
+      case TOperationType::kCopy:
+        if (!update.ProcessOperationCopy(operation.section)) LCopyOk = false;
+        break;
+      case TOperationType::kIni:
+        update.ProcessOperationIni(operation.section, LCopyOk);
+        break;
+      case TOperationType::kReg:
+        update.ProcessOperationReg(operation.section);
+        break;
+      case TOperationType::kNone:
+        break;
     }
-  }
+    return true;
+  });
   lbInfo.SetCaption("Akualizacja zakończona.");
 }
 

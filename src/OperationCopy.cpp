@@ -2,6 +2,7 @@
 
 #include "Checksum.h"
 #include "OperationTargets.h"
+#include "Script.h"
 #include "UpdateTools.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -52,11 +53,11 @@ void RemoveLeftoverBackup(const std::string& LOldFile, const std::string& backup
 
 bool TUpdateObj::ProcessOperationCopy(const std::string& section) {
   GlobalData->AddDebugInfo("PROC:ProcessOperationCopy: " + section);
-  const std::string LShutDownApp = FIniFile.ReadString(section, "SHUTDOWN", "");
-  const TCopyTargets targets = CopyTargets(FIniFile.ReadString(section, "FILE", ""),
+  const std::string LShutDownApp = FIniFile.ReadString(section, script_key::kShutdown, "");
+  const TCopyTargets targets = CopyTargets(FIniFile.ReadString(section, script_key::kFile, ""),
                                            GlobalData->FAppDir, GlobalData->ToolDirectory());
   const std::string& LFileName = targets.LFileName;
-  const std::string LSha256 = FIniFile.ReadString(section, kSha256Key, "");
+  const std::string LSha256 = FIniFile.ReadString(section, script_key::kSha256, "");
   // A checked file, as a special application, counts as failed unless its
   // new copy is put in place.
   bool result = !IsSpecialApplication(LFileName) && LSha256.empty();

@@ -1,12 +1,13 @@
 #include "OperationTargets.h"
+#include "Script.h"
 #include "UpdateTools.h"
 
 void TUpdateObj::ProcessOperationIni(const std::string& section, bool copyOk) {
   GlobalData->AddDebugInfo("PROC:ProcessOperationINI: " + section);
-  const std::string LFileName = FIniFile.ReadString(section, "FILE", "");
-  const std::string LSection = FIniFile.ReadString(section, "SECTION", "");
-  const std::string LParam = FIniFile.ReadString(section, "PARAM", "");
-  const std::string LValue = FIniFile.ReadString(section, "VALUE", "");
+  const std::string LFileName = FIniFile.ReadString(section, script_key::kFile, "");
+  const std::string LSection = FIniFile.ReadString(section, script_key::kSection, "");
+  const std::string LParam = FIniFile.ReadString(section, script_key::kParam, "");
+  const std::string LValue = FIniFile.ReadString(section, script_key::kValue, "");
   CheckRestart(section);
   GlobalData->AddDebugInfo("----:ProcessOperationINI: LFileName=" + LFileName);
   GlobalData->AddDebugInfo("----:ProcessOperationINI: LSection=" + LSection);

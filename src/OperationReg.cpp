@@ -1,4 +1,5 @@
 #include "Registry.h"
+#include "Script.h"
 #include "UpdateTools.h"
 
 // Writes one value below a root key. Only the start is logged; whatever
@@ -7,10 +8,10 @@
 void TUpdateObj::ProcessOperationReg(const std::string& section) {
   GlobalData->AddDebugInfo("PROC:ProcessOperationREG:");
   const int32_t root =
-      FIniFile.ReadInteger(section, "ROOT", static_cast<int32_t>(kHKeyCurrentUser));
-  const std::string key = FIniFile.ReadString(section, "KEY", "");
-  const int32_t oper = FIniFile.ReadInteger(section, "OPER", -1);
-  const std::string fieldName = FIniFile.ReadString(section, "FIELDNAME", "");
+      FIniFile.ReadInteger(section, script_key::kRoot, static_cast<int32_t>(kHKeyCurrentUser));
+  const std::string key = FIniFile.ReadString(section, script_key::kKey, "");
+  const int32_t oper = FIniFile.ReadInteger(section, script_key::kOper, -1);
+  const std::string fieldName = FIniFile.ReadString(section, script_key::kFieldName, "");
   if (key.empty() || oper < 1) return;
 
   TRegistry registry;  // released on every path out, closing a key left open
@@ -19,13 +20,13 @@ void TUpdateObj::ProcessOperationReg(const std::string& section) {
     registry.OpenKey(key, true);  // a failed open makes the write below raise
     switch (oper) {
       case 1:
-        registry.WriteString(fieldName, FIniFile.ReadString(section, "VALUE", ""));
+        registry.WriteString(fieldName, FIniFile.ReadString(section, script_key::kValue, ""));
         break;
       case 2:
-        registry.WriteInteger(fieldName, FIniFile.ReadInteger(section, "VALUE", 0));
+        registry.WriteInteger(fieldName, FIniFile.ReadInteger(section, script_key::kValue, 0));
         break;
       case 3:
-        registry.WriteFloat(fieldName, FIniFile.ReadInteger(section, "VALUE", 0));
+        registry.WriteFloat(fieldName, FIniFile.ReadInteger(section, script_key::kValue, 0));
         break;
       default:
         break;  // the key is opened or created, and no value written

@@ -5,12 +5,12 @@
 
 #include "platform/registry.h"
 
-/// Handle values of the predefined root keys.
-constexpr uint32_t kHKeyClassesRoot = 0x80000000u;
-constexpr uint32_t kHKeyCurrentUser = 0x80000001u;
-constexpr uint32_t kHKeyLocalMachine = 0x80000002u;
-constexpr uint32_t kHKeyUsers = 0x80000003u;
-constexpr uint32_t kHKeyCurrentConfig = 0x80000005u;
+// Handle values of the predefined root keys (see platform/registry.h).
+using platform::kHKeyClassesRoot;
+using platform::kHKeyCurrentConfig;
+using platform::kHKeyCurrentUser;
+using platform::kHKeyLocalMachine;
+using platform::kHKeyUsers;
 
 /// The data the writers below store: the text and a zero byte; the 32-bit
 /// integer in 4 bytes; the IEEE double in 8 bytes; least significant first.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "PathText.h"
+#include "Script.h"
 #include "Text.h"
 #include "UOrvikToolsX.h"
 #include "platform/clock.h"
@@ -29,10 +30,12 @@ TGlobalData::TGlobalData(const std::vector<std::string>& arguments, const std::s
 
 TGlobalData::~TGlobalData() {
   SaveLog();
+  // A refused restart request or program start goes unnoticed and
+  // unreported: the run log is saved by now, and the run's outcome stands.
   if (FRestartWindows) {
-    platform::RequestRestart();
+    (void)platform::RequestRestart();
   } else if (FRunAppAfterFinish && !FCloseApplication.empty()) {
-    platform::StartProgram(ProgramStartedAtFinish(FToolDir, FCloseApplication));
+    (void)platform::StartProgram(ProgramStartedAtFinish(FToolDir, FCloseApplication));
   }
 }
 
@@ -66,7 +69,7 @@ void TGlobalData::WaitForClose() {
 
 void TUpdateObj::CheckRestart(const std::string& section) {
   if (!GlobalData->FRestartWindows)
-    GlobalData->FRestartWindows = FIniFile.ReadBool(section, "RESTARTWINDOWS", false);
+    GlobalData->FRestartWindows = FIniFile.ReadBool(section, script_key::kRestartWindows, false);
   GlobalData->AddDebugInfo("****:CheckRestart: " + BoolText(GlobalData->FRestartWindows));
 }
 

@@ -60,6 +60,7 @@ int RunProgram() {
 
 int main(int argc, char** argv) {
   platform::InitLocale();
+  platform::KeepFreedMemory();
   const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
   // Asked for help or the version, the tool touches nothing: no process, no
   // script, no log.dat.

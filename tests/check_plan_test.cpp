@@ -186,6 +186,8 @@ TEST(UpdCheckPlan, RunDoesWhatThePlanSaid) {
   EXPECT_EQ(Value(blocks.at("OPER7"), "data"), "00 00 00 00 C0 D5 E1 40");
 
   EXPECT_EQ(Value(blocks.at("OPER8"), "skipped"), "TYP is none of COPY, INI and REG");
+  for (const auto& [section, block] : blocks)
+    EXPECT_EQ(HasLine(block, "skipped"), section == "OPER8") << section;
   EXPECT_TRUE(blocks.count("OPER9"));
   EXPECT_NE(plan.output.find("finish: asks the system to restart"), std::string::npos);
   EXPECT_TRUE(sc.RestartRequested());

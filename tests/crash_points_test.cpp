@@ -13,7 +13,7 @@
 #include <iostream>
 #include <regex>
 
-#include "support/MountedRun.h"
+#include "support/MountNamespace.h"
 #include "support/Scenario.h"
 #include "support/Strace.h"
 #include "support/Wine.h"

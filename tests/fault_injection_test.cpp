@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "support/MountedRun.h"
+#include "support/MountNamespace.h"
 #include "support/Scenario.h"
 #include "support/Strace.h"
 #include "support/Wine.h"

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -152,10 +152,7 @@ TEST_F(MoveAcrossTest, SourceThatCannotBeRemovedIsNoMove) {
   std::filesystem::create_directory(dir / "ro");
   WriteFile(dir / "ro/src", "RO");
   auto moveFromReadOnly = [&]() -> std::string {
-    std::string failure = BindOntoItself(dir / "ro");
-    if (failure.empty() && mount(nullptr, (dir / "ro").c_str(), nullptr,
-                                 MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-      failure = "read-only remount failed";
+    const std::string failure = BindReadOnly(dir / "ro");
     if (!failure.empty()) return "cannot mount: " + failure;
     std::string r = Check(!platform::MoveFileNoReplace(dir / "ro/src", dir / "mnt/dst"), "moved");
     r += Check(Names(dir / "mnt").empty(), "copy left behind");

@@ -1,32 +1,24 @@
 #include <gtest/gtest.h>
 
-#include "FMain.h"
-#include "support/RunFixture.h"
+#include "support/ScriptRun.h"
 
 namespace {
 
-class LoopTest : public testing::Test {
- protected:
-  // Runs the script on a fresh window and returns the operation lines
-  // (their first lines and the restart rule's lines).
-  std::vector<std::string> Run(const std::string& script) {
-    WriteFile(run.ToolDir() + "UPDATE.INI", script);
-    run.Start({"-s", "-x"});
-    form.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
-    return OperationLines();
-  }
-  std::vector<std::string> OperationLines() const {
-    std::vector<std::string> lines;
-    for (const std::string& line : GlobalData->FDebugInfo)
-      if (line.rfind("PROC:", 0) == 0 || line.rfind("****:", 0) == 0) lines.push_back(line);
-    return lines;
-  }
-
-  RunFixture run;
-  TFrmMain form;
-};
-
 using Lines = std::vector<std::string>;
+
+// The operation lines of a log: their first lines and the restart rule's.
+Lines OperationLines(const Lines& log) {
+  Lines lines;
+  for (const std::string& line : log)
+    if (line.rfind("PROC:", 0) == 0 || line.rfind("****:", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+class LoopTest : public testing::Test, public ScriptRun {
+ protected:
+  // Runs the script on a fresh window and returns its operation lines.
+  Lines Run(const std::string& script) { return OperationLines(RunLoop(script)); }
+};
 
 TEST_F(LoopTest, DispatchesByTypeInNumberOrder) {
   EXPECT_EQ(Run("[OPER3]\nTYP=REG\n[oper1]\ntyp=COPY\n[OPER2]\nTYP=INI\n"),
@@ -57,9 +49,9 @@ TEST_F(LoopTest, TypeIsMatchedExactlyAfterBlanksAndQuotesAreGone) {
 }
 
 TEST_F(LoopTest, MissingScriptRunsNothing) {
-  run.Start({"-f", run.dir / "nothing.ini"});
+  Start({"-f", run.dir / "nothing.ini"});
   form.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
-  EXPECT_EQ(OperationLines(), Lines{});
+  EXPECT_EQ(OperationLines(GlobalData->FDebugInfo), Lines{});
   EXPECT_EQ(form.lbInfo.Caption(), "Akualizacja zakończona.");
 }
 
@@ -68,10 +60,10 @@ TEST_F(LoopTest, ListMirrorsTheRunLogInBothModes) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-x", "-y"}, std::vector<std::string>{"-s", "-x"}}) {
     SCOPED_TRACE(args[0]);
-    RunFixture fresh;
-    WriteFile(fresh.ToolDir() + "UPDATE.INI", "[OPER1]\nTYP=COPY\n[OPER2]\nTYP=REG\n");
+    ScriptRun fresh;
+    fresh.WriteScript("[OPER1]\nTYP=COPY\n[OPER2]\nTYP=REG\n");
     fresh.Start(args);
-    TFrmMain window;
+    TFrmMain& window = fresh.form;
     window.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
     EXPECT_EQ(window.ListBox1.Items(), GlobalData->FDebugInfo);
     EXPECT_GT(window.ListBox1.Items().size(), 10u);
@@ -81,12 +73,12 @@ TEST_F(LoopTest, ListMirrorsTheRunLogInBothModes) {
 
 TEST_F(LoopTest, SecondCallChangesNothing) {
   Run("[OPER1]\nTYP=REG\n");
-  const Lines log = GlobalData->FDebugInfo;
+  const Lines logged = GlobalData->FDebugInfo;
   form.lbInfo.SetCaption("marker");
   form.ListBox1.Add("extra");
   form.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
   form.FormActivate();
-  EXPECT_EQ(GlobalData->FDebugInfo, log);
+  EXPECT_EQ(GlobalData->FDebugInfo, logged);
   EXPECT_EQ(form.lbInfo.Caption(), "marker");
   EXPECT_EQ(form.ListBox1.Items().back(), "extra");
 }

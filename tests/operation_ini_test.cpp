@@ -3,46 +3,26 @@
 #include <filesystem>
 
 #include "Errors.h"
-#include "FMain.h"
-#include "support/RunFixture.h"
+#include "support/ScriptRun.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 // One INI operation run directly on a script in the tool directory; the
 // application directory is <temp>/Shop/.
-class OperationIniTest : public testing::Test {
+class OperationIniTest : public testing::Test, public ScriptRun {
  protected:
-  void Start(const std::string& script, const std::vector<std::string>& args = {"-s", "-x"}) {
-    WriteFile(run.ToolDir() + "UPDATE.INI", script);
-    run.Start(args);
-    opening_ = GlobalData->FDebugInfo.size();
+  void Start(const std::string& script, const Lines& args = {"-s", "-x"}) {
+    WriteScript(script);
+    ScriptRun::Start(args);
   }
-  void RunOperation(const std::string& section, bool copyOk) {
-    const TIniFile script(GlobalData->FconfigFile);
-    TUpdateObj update(script);
-    update.ProcessOperationIni(section, copyOk);
-  }
-  // The lines logged since the opening lines.
-  Lines NewLines() const {
-    return Lines(GlobalData->FDebugInfo.begin() + static_cast<long>(opening_),
-                 GlobalData->FDebugInfo.end());
-  }
-  std::string App(const std::string& relative) const { return run.dir / ("Shop/" + relative); }
-
-  RunFixture run;
-
- private:
-  size_t opening_ = 0;
 };
 
 TEST_F(OperationIniTest, WritesTheEntryAndLogsEveryStep) {
   WriteFile(App("conf/shop.ini"), "; shop\r\n[Main]\r\nVersion=1.0\r\n");
   Start("[OPER1]\nTYP=INI\nFILE=conf/shop.ini\nSECTION=main\nPARAM=version\nVALUE=2.0\n");
-  RunOperation("OPER1", true);
+  RunIni("OPER1", true);
   EXPECT_EQ(
-      NewLines(),
+      LogSinceStart(),
       (Lines{"PROC:ProcessOperationINI: OPER1", "****:CheckRestart: 0",
              "----:ProcessOperationINI: LFileName=conf/shop.ini",
              "----:ProcessOperationINI: LSection=main", "----:ProcessOperationINI: LParam=version",
@@ -56,8 +36,8 @@ TEST_F(OperationIniTest, UpperCasedApplicationDirectoryFindsTheFile) {
   WriteFile(App("shop.ini"), "[Main]\nVersion=1.0\n");
   Start("[OPER1]\nTYP=INI\nFILE=Shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n",
         {"-w", App("shop"), "-s"});
-  RunOperation("OPER1", true);
-  EXPECT_EQ(NewLines().at(6), "----:INI:" + GlobalData->FAppDir + "Shop.ini");
+  RunIni("OPER1", true);
+  EXPECT_EQ(LogSinceStart().at(6), "----:INI:" + GlobalData->FAppDir + "Shop.ini");
   EXPECT_NE(GlobalData->FAppDir, run.dir / "Shop/");
   EXPECT_EQ(ReadFile(App("shop.ini")), "[Main]\nVersion=2.0\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.dir / "Shop"), {}), 2);
@@ -65,9 +45,9 @@ TEST_F(OperationIniTest, UpperCasedApplicationDirectoryFindsTheFile) {
 
 TEST_F(OperationIniTest, EmptyFileEndsAfterTheValuesButStillAsksForRestart) {
   Start("[OPER1]\nTYP=INI\nSECTION=Main\nPARAM=Version\nVALUE=2.0\nRESTARTWINDOWS=1\n");
-  RunOperation("OPER1", true);
+  RunIni("OPER1", true);
   EXPECT_EQ(
-      NewLines(),
+      LogSinceStart(),
       (Lines{"PROC:ProcessOperationINI: OPER1", "****:CheckRestart: -1",
              "----:ProcessOperationINI: LFileName=", "----:ProcessOperationINI: LSection=Main",
              "----:ProcessOperationINI: LParam=Version", "----:ProcessOperationINI: LValue=2.0"}));
@@ -80,8 +60,8 @@ TEST_F(OperationIniTest, EmptyTextsAreWrittenAsEmptyTexts) {
   // The empty section name is the lines before the first header.
   WriteFile(App("shop.ini"), "=old\n[Main]\nk=v\n");
   Start("[OPER1]\nTYP=INI\nFILE=shop.ini\n");
-  RunOperation("OPER1", true);
-  EXPECT_EQ(NewLines().back(), "----:ProcessOperationINI: Write Sucefull");
+  RunIni("OPER1", true);
+  EXPECT_EQ(LogSinceStart().back(), "----:ProcessOperationINI: Write Sucefull");
   EXPECT_EQ(ReadFile(App("shop.ini")), "=\n[Main]\nk=v\n");
 }
 
@@ -104,9 +84,9 @@ TEST_P(VersionRuleTest, VersionEntry) {
   WriteFile(App("shop.ini"), "[Main]\nOther=1\n");
   Start(std::string("[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=") + c.param +
         "\nVALUE=2.0\n[OPER2]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Other\nVALUE=2\n");
-  RunOperation("OPER1", c.copyOk);
-  const Lines first = NewLines();
-  RunOperation("OPER2", c.copyOk);
+  RunIni("OPER1", c.copyOk);
+  const Lines first = LogSinceStart();
+  RunIni("OPER2", c.copyOk);
 
   const std::string refused = "----:ProcessOperationINI: Unable set Version (\"copy\" failed)";
   ASSERT_EQ(first.size(), 8u);
@@ -114,7 +94,7 @@ TEST_P(VersionRuleTest, VersionEntry) {
   EXPECT_EQ(first[7], c.written ? "----:ProcessOperationINI: Write Sucefull" : refused);
   const std::string version = c.written ? std::string(c.param) + "=2.0\n" : "";
   EXPECT_EQ(ReadFile(App("shop.ini")), "[Main]\nOther=2\n" + version);
-  EXPECT_EQ(NewLines().back(), "----:ProcessOperationINI: Write Sucefull");
+  EXPECT_EQ(LogSinceStart().back(), "----:ProcessOperationINI: Write Sucefull");
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, VersionRuleTest,
@@ -127,29 +107,28 @@ TEST_F(OperationIniTest, FailedWriteLeavesTheOperation) {
   std::filesystem::create_directories(App("shop.ini"));
   Start("[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n");
   try {
-    RunOperation("OPER1", true);
+    RunIni("OPER1", true);
     FAIL() << "the write did not fail";
   } catch (const EIniFileException& e) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + App("shop.ini"));
   }
-  EXPECT_EQ(NewLines().back(), "----:INI:" + App("shop.ini"));
+  EXPECT_EQ(LogSinceStart().back(), "----:INI:" + App("shop.ini"));
 }
 
 // The failure passes through the loop: no later section, no end caption.
 TEST_F(OperationIniTest, FailedWriteStopsTheLoop) {
   WriteFile(App("first.ini"), "[Main]\nVersion=1.0\n");
   std::filesystem::create_directories(App("second.ini"));
-  Start(
-      "[OPER1]\nTYP=INI\nFILE=first.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n"
-      "[OPER2]\nTYP=INI\nFILE=second.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n"
-      "[OPER3]\nTYP=INI\nFILE=third.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n");
-  TFrmMain form;
-  EXPECT_THROW(form.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile), EIniFileException);
+  EXPECT_THROW(
+      RunLoop("[OPER1]\nTYP=INI\nFILE=first.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n"
+              "[OPER2]\nTYP=INI\nFILE=second.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n"
+              "[OPER3]\nTYP=INI\nFILE=third.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n"),
+      EIniFileException);
   EXPECT_EQ(form.lbInfo.Caption(), "Operacja: OPER2-INI");
   EXPECT_TRUE(form.FExecuted);
   EXPECT_EQ(ReadFile(App("first.ini")), "[Main]\nVersion=2.0\n");
   EXPECT_FALSE(PathExists(App("third.ini")));
-  const Lines lines = NewLines();
+  const Lines lines = LogSinceStart();
   EXPECT_EQ(lines.back(), "----:INI:" + App("second.ini"));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "PROC:ProcessOperationINI: OPER3"), 0);
 }

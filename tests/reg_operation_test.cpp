@@ -4,11 +4,10 @@
 #include <map>
 
 #include "Errors.h"
-#include "FMain.h"
 #include "Registry.h"
 #include "platform/posix/reg-store.h"
 #include "support/EnvGuard.h"
-#include "support/RunFixture.h"
+#include "support/ScriptRun.h"
 
 namespace {
 
@@ -19,21 +18,8 @@ std::string Crlf(const std::string& text) {
   return out;
 }
 
-class RegOperationTest : public testing::Test {
+class RegOperationTest : public testing::Test, public ScriptRun {
  protected:
-  // Runs the script and returns every line logged after the settings.
-  std::vector<std::string> Run(const std::string& script) {
-    WriteFile(run.ToolDir() + "UPDATE.INI", script);
-    run.Start({"-s", "-x"});
-    form.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
-    std::vector<std::string> lines;
-    bool after = false;
-    for (const std::string& line : GlobalData->FDebugInfo) {
-      if (after) lines.push_back(line);
-      after = after || line == std::string(65, '=');  // the end of the settings
-    }
-    return lines;
-  }
   // Every store file by the name of its root key.
   std::map<std::string, std::string> Store() const {
     std::map<std::string, std::string> files;
@@ -43,9 +29,7 @@ class RegOperationTest : public testing::Test {
     return files;
   }
 
-  RunFixture run;
   EnvGuard registryDir{"UPD_REGISTRY_DIR", run.dir / "reg"};
-  TFrmMain form;
 };
 
 using Files = std::map<std::string, std::string>;
@@ -67,7 +51,8 @@ class RegOperationTableTest : public RegOperationTest,
 
 TEST_P(RegOperationTableTest, StoreAfterwards) {
   const OperationCase& c = GetParam();
-  EXPECT_EQ(Run(std::string("[OPER1]\nTYP=REG\n") + c.keys), Lines{"PROC:ProcessOperationREG:"});
+  EXPECT_EQ(RunLoop(std::string("[OPER1]\nTYP=REG\n") + c.keys),
+            Lines{"PROC:ProcessOperationREG:"});
   Files expected;
   if (c.root) expected[c.root] = Crlf(c.expected);
   EXPECT_EQ(Store(), expected);
@@ -165,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RegOperationTest, SectionsAddToOneStoreKeepingTheFirstSpelling) {
-  Run("[OPER1]\nTYP=REG\nKEY=Software\\Shop\nOPER=1\nFIELDNAME=Name\nVALUE=one\n"
+  RunLoop(
+      "[OPER1]\nTYP=REG\nKEY=Software\\Shop\nOPER=1\nFIELDNAME=Name\nVALUE=one\n"
       "[OPER2]\nTYP=REG\nKEY=SOFTWARE\\shop\\Sub\nOPER=2\nFIELDNAME=n\nVALUE=2\n"
       "[OPER3]\nTYP=REG\nKEY=software\\SHOP\nOPER=1\nFIELDNAME=NAME\nVALUE=three\n"
       "[OPER4]\nTYP=REG\nKEY=Software\\Shop\nOPER=3\nFIELDNAME=Other\nVALUE=5\n");
@@ -182,14 +168,14 @@ TEST_F(RegOperationTest, RefusedWritesAreSwallowed) {
       "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software]\r\n\"Dir\"=\"C:\\Shop\"\r\n";
   WriteFile(run.dir / "reg/HKEY_LOCAL_MACHINE.reg", handEdited);
   std::filesystem::create_directories(run.dir / "reg/HKEY_USERS.reg");
-  EXPECT_EQ(Run("[OPER1]\nTYP=REG\nROOT=$80000002\nKEY=Software\nOPER=1\nFIELDNAME=V\nVALUE=x\n"
-                "[OPER2]\nTYP=REG\nROOT=$80000009\nKEY=Software\nOPER=2\nFIELDNAME=V\n"
-                "[OPER3]\nTYP=REG\nROOT=$80000003\nKEY=Software\nOPER=3\nFIELDNAME=V\n"
-                "[OPER4]\nTYP=REG\nKEY=" +
-                std::string(256, 'k') +
-                "\nOPER=4\n"
-                "[OPER5]\nTYP=REG\nKEY=\\\\a\nOPER=1\nFIELDNAME=V\n"
-                "[OPER6]\nTYP=REG\nKEY=Software\nOPER=2\nFIELDNAME=Done\nVALUE=1\n"),
+  EXPECT_EQ(RunLoop("[OPER1]\nTYP=REG\nROOT=$80000002\nKEY=Software\nOPER=1\nFIELDNAME=V\nVALUE=x\n"
+                    "[OPER2]\nTYP=REG\nROOT=$80000009\nKEY=Software\nOPER=2\nFIELDNAME=V\n"
+                    "[OPER3]\nTYP=REG\nROOT=$80000003\nKEY=Software\nOPER=3\nFIELDNAME=V\n"
+                    "[OPER4]\nTYP=REG\nKEY=" +
+                    std::string(256, 'k') +
+                    "\nOPER=4\n"
+                    "[OPER5]\nTYP=REG\nKEY=\\\\a\nOPER=1\nFIELDNAME=V\n"
+                    "[OPER6]\nTYP=REG\nKEY=Software\nOPER=2\nFIELDNAME=Done\nVALUE=1\n"),
             Lines(6, "PROC:ProcessOperationREG:"));
   EXPECT_EQ(ReadFile(run.dir / "reg/HKEY_LOCAL_MACHINE.reg"), handEdited);
   EXPECT_TRUE(std::filesystem::is_empty(run.dir / "reg/HKEY_USERS.reg"));
@@ -205,10 +191,10 @@ TEST_F(RegOperationTest, OddNamesAndBytesRoundTrip) {
   for (int c = 1; c < 256; ++c)
     if (c != '\n' && c != '\r' && c != ' ' && c != '"' && c != '\'') bytes += static_cast<char>(c);
   const std::string longKey = std::string(200, 'a') + "\\" + std::string(255, 'b');
-  Run("[OPER1]\nTYP=REG\nKEY=Soft]ware\\x=y\"z\nOPER=1\nFIELDNAME=a]b=c\"d\\e\nVALUE=" + bytes +
-      "\n[OPER2]\nTYP=REG\nKEY=SOFT]WARE\\X=Y\"Z\nOPER=1\nFIELDNAME=@\nVALUE=" +
-      std::string(3000, 'v') + "\n[OPER3]\nTYP=REG\nKEY=" + longKey +
-      "\nOPER=1\nFIELDNAME=" + std::string(2100, 'n') + "\nVALUE=x\n");
+  RunLoop("[OPER1]\nTYP=REG\nKEY=Soft]ware\\x=y\"z\nOPER=1\nFIELDNAME=a]b=c\"d\\e\nVALUE=" + bytes +
+          "\n[OPER2]\nTYP=REG\nKEY=SOFT]WARE\\X=Y\"Z\nOPER=1\nFIELDNAME=@\nVALUE=" +
+          std::string(3000, 'v') + "\n[OPER3]\nTYP=REG\nKEY=" + longKey +
+          "\nOPER=1\nFIELDNAME=" + std::string(2100, 'n') + "\nVALUE=x\n");
 
   std::string error;
   std::optional<platform::RegDocument> doc = platform::ReadRegistryFile(0x80000001u, &error);

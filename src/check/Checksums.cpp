@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "OperationTargets.h"
 #include "RunSettings.h"
+#include "Script.h"
 #include "platform/files.h"
 #include "platform/hash.h"
 #include "platform/profile.h"
@@ -34,13 +35,13 @@ int WriteChecksums(std::ostream& out, std::ostream& err, const std::string& scri
   const TIniFile reader(script);
   std::vector<Found> found;
   bool failed = false;
-  for (unsigned long long n = 1;; ++n) {
-    const std::string section = "OPER" + std::to_string(n);
-    if (!reader.SectionExists(section)) break;
-    if (reader.ReadString(section, "TYP", "") != "COPY") continue;
+  WalkOperations(reader, [&](const TOperation& operation) {
+    if (operation.type != TOperationType::kCopy) return true;
+    const std::string& section = operation.section;
     // The application directory only places the replaced file; the new one
     // lies in the tool directory whatever FILE says.
-    const TCopyTargets t = CopyTargets(reader.ReadString(section, "FILE", ""), "", toolDir);
+    const TCopyTargets t =
+        CopyTargets(reader.ReadString(section, script_key::kFile, ""), "", toolDir);
     platform::Sha256Digest digest;
     if (!platform::FileExists(t.LNewFile)) {
       err << script << ": [" << section << "] the new file is missing: " << t.LNewFile << "\n";
@@ -51,15 +52,16 @@ int WriteChecksums(std::ostream& out, std::ostream& err, const std::string& scri
     } else {
       found.push_back({section, t.LFileName, Sha256Text(digest)});
     }
-  }
+    return true;
+  });
   if (failed) {
     err << script << ": nothing written\n";
     return 2;
   }
   for (const Found& f : found) {
-    if (reader.ReadString(f.section, kSha256Key, "") != f.digest &&
-        !platform::WriteProfileString(script, f.section, kSha256Key, f.digest)) {
-      err << script << ": cannot write " << kSha256Key << " into [" << f.section << "]\n";
+    if (reader.ReadString(f.section, script_key::kSha256, "") != f.digest &&
+        !platform::WriteProfileString(script, f.section, script_key::kSha256, f.digest)) {
+      err << script << ": cannot write " << script_key::kSha256 << " into [" << f.section << "]\n";
       return 2;
     }
     out << "[" << f.section << "] " << f.fileName << " " << f.digest << "\n";

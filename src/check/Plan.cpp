@@ -8,6 +8,7 @@
 #include "OperationTargets.h"
 #include "Registry.h"
 #include "RunSettings.h"
+#include "Script.h"
 #include "UpdateTools.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -37,23 +38,25 @@ class Planner {
   void Run() {
     out_ << "start: terminates every running process whose program file is " << ApplicationPath()
          << "\n";
-    for (unsigned long long n = 1;; ++n) {
-      const std::string section = "OPER" + std::to_string(n);
-      if (!script_.SectionExists(section)) {
-        out_ << section << ": missing or without a key: the run ends here\n";
-        break;
+    const unsigned long long gap = WalkOperations(script_, [this](const TOperation& operation) {
+      out_ << operation.section << ": "
+           << (operation.typ.empty() ? "no TYP" : "TYP=" + operation.typ) << "\n";
+      switch (operation.type) {
+        case TOperationType::kCopy:
+          Copy(operation.section);
+          return true;
+        case TOperationType::kIni:
+          return Ini(operation.section);
+        case TOperationType::kReg:
+          Reg(operation.section);
+          return true;
+        case TOperationType::kNone:
+          break;
       }
-      const std::string type = script_.ReadString(section, "TYP", "");
-      out_ << section << ": " << (type.empty() ? "no TYP" : "TYP=" + type) << "\n";
-      if (type == "COPY")
-        Copy(section);
-      else if (type == "INI" && !Ini(section))
-        break;
-      else if (type == "REG")
-        Reg(section);
-      else
-        out_ << "  skipped: TYP is none of COPY, INI and REG\n";
-    }
+      out_ << "  skipped: TYP is none of COPY, INI and REG\n";
+      return true;
+    });
+    if (gap) out_ << OperationSectionName(gap) << ": missing or without a key: the run ends here\n";
     out_ << "finish: saves the run log as " << LogFilePath(toolDir_) << "\n";
     if (restart_)
       out_ << "finish: asks the system to restart\n";
@@ -73,19 +76,19 @@ class Planner {
   }
 
   void CheckRestart(const std::string& section) {
-    if (!restart_) restart_ = script_.ReadBool(section, "RESTARTWINDOWS", false);
+    if (!restart_) restart_ = script_.ReadBool(section, script_key::kRestartWindows, false);
     out_ << "  restart at the end: " << (restart_ ? "requested" : "not requested") << "\n";
   }
 
   void Copy(const std::string& section) {
-    const std::string shutdown = script_.ReadString(section, "SHUTDOWN", "");
+    const std::string shutdown = script_.ReadString(section, script_key::kShutdown, "");
     const TCopyTargets t =
-        CopyTargets(script_.ReadString(section, "FILE", ""), s_.FAppDir, toolDir_);
+        CopyTargets(script_.ReadString(section, script_key::kFile, ""), s_.FAppDir, toolDir_);
     CheckRestart(section);
     if (!shutdown.empty())
       out_ << "  closes first (SHUTDOWN=" << shutdown << "): every running " << ApplicationPath()
            << "\n";
-    const std::string checksum = script_.ReadString(section, kSha256Key, "");
+    const std::string checksum = script_.ReadString(section, script_key::kSha256, "");
     // Such a copy counts as failed unless its new file is put in place.
     const bool counts = IsSpecialApplication(t.LFileName) || !checksum.empty();
     if (!There(t.LNewFile)) {
@@ -156,10 +159,10 @@ class Planner {
 
   // False when upd will refuse the entry, which ends the run.
   bool Ini(const std::string& section) {
-    const std::string file = script_.ReadString(section, "FILE", "");
-    const std::string key = script_.ReadString(section, "SECTION", "");
-    const std::string param = script_.ReadString(section, "PARAM", "");
-    const std::string value = script_.ReadString(section, "VALUE", "");
+    const std::string file = script_.ReadString(section, script_key::kFile, "");
+    const std::string key = script_.ReadString(section, script_key::kSection, "");
+    const std::string param = script_.ReadString(section, script_key::kParam, "");
+    const std::string value = script_.ReadString(section, script_key::kValue, "");
     CheckRestart(section);
     if (file.empty()) {
       out_ << "  writes nothing: FILE is empty\n";
@@ -181,10 +184,10 @@ class Planner {
 
   void Reg(const std::string& section) {
     const int32_t root =
-        script_.ReadInteger(section, "ROOT", static_cast<int32_t>(kHKeyCurrentUser));
-    const std::string key = script_.ReadString(section, "KEY", "");
-    const int32_t oper = script_.ReadInteger(section, "OPER", -1);
-    const std::string name = script_.ReadString(section, "FIELDNAME", "");
+        script_.ReadInteger(section, script_key::kRoot, static_cast<int32_t>(kHKeyCurrentUser));
+    const std::string key = script_.ReadString(section, script_key::kKey, "");
+    const int32_t oper = script_.ReadInteger(section, script_key::kOper, -1);
+    const std::string name = script_.ReadString(section, script_key::kFieldName, "");
     if (key.empty() || oper < 1) {
       out_ << "  writes nothing: " << (key.empty() ? "KEY is empty" : "OPER is less than 1")
            << "\n";
@@ -204,13 +207,13 @@ class Planner {
     out_ << "  value: " << (name.empty() ? "(default)" : name) << "\n";
     std::string data;
     if (oper == 1) {
-      data = RegStringData(script_.ReadString(section, "VALUE", ""));
+      data = RegStringData(script_.ReadString(section, script_key::kValue, ""));
       out_ << "  type: REG_SZ\n";
     } else if (oper == 2) {
-      data = RegDwordData(script_.ReadInteger(section, "VALUE", 0));
+      data = RegDwordData(script_.ReadInteger(section, script_key::kValue, 0));
       out_ << "  type: REG_DWORD\n";
     } else {
-      data = RegFloatData(script_.ReadInteger(section, "VALUE", 0));
+      data = RegFloatData(script_.ReadInteger(section, script_key::kValue, 0));
       out_ << "  type: REG_BINARY\n";
     }
     out_ << "  data: " << HexBytes(data) << "\n";

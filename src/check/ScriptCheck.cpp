@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "Checksum.h"
 #include "IniFile.h"
 #include "NumberText.h"
 #include "OperationTargets.h"
 #include "PathText.h"
+#include "Script.h"
 #include "Text.h"
 #include "platform/path.h"
 #include "platform/profile.h"
@@ -19,12 +21,6 @@ namespace {
 
 using platform::ProfileKey;
 using platform::ProfileSection;
-
-// The keys each operation type reads; any other key in its section is dead.
-const std::set<std::string> kCopyKeys = {"TYP", "SHUTDOWN", "FILE", "RESTARTWINDOWS", kSha256Key};
-const std::set<std::string> kIniKeys = {"TYP",   "FILE",  "SECTION",
-                                        "PARAM", "VALUE", "RESTARTWINDOWS"};
-const std::set<std::string> kRegKeys = {"TYP", "ROOT", "KEY", "OPER", "FIELDNAME", "VALUE"};
 
 // A value as the reading gives it; in quotes when blanks at its ends or
 // its emptiness would not show.
@@ -111,8 +107,8 @@ class Checker {
 
   std::vector<Diagnostic> Run() {
     CheckDuplicates();
-    const unsigned long long end = CheckRunOrder();
-    for (unsigned long long n = 1; n < end; ++n) CheckOperation("OPER" + std::to_string(n));
+    CheckRunOrder();
+    for (const TOperation& operation : operations_) CheckOperation(operation);
     std::stable_sort(found_.begin(), found_.end(),
                      [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
     return found_;
@@ -188,12 +184,14 @@ class Checker {
              MarkNote(key.name));
   }
 
-  // The loop's walk: OPER1, OPER2, ... up to the first number without keys.
-  // Returns that number; reports every section the walk never reaches.
-  unsigned long long CheckRunOrder() {
-    unsigned long long end = 1;
-    while (script_.SectionExists("OPER" + std::to_string(end))) ++end;
-    const std::string last = "OPER" + std::to_string(end);
+  // The run's walk, which keeps the operations it reaches; reports every
+  // section it never reaches.
+  void CheckRunOrder() {
+    const unsigned long long end = WalkOperations(script_, [this](const TOperation& operation) {
+      operations_.push_back(operation);
+      return true;
+    });
+    const std::string last = OperationSectionName(end);
     const ProfileSection* stop = Listed(last);
     std::string reason =
         stop ? "[" + stop->name + "] at line " + std::to_string(stop->line) + " has no key"
@@ -222,41 +220,40 @@ class Checker {
              "section [" + section.name + "] is never read by upd");
       }
     }
-    return end;
   }
 
-  void CheckOperation(const std::string& name) {
-    const ProfileSection& section = *Listed(name);
-    const std::string type = script_.ReadString(name, "TYP", "");
-    const size_t typeLine = LineOf(section, "TYP");
-    const std::set<std::string>* keys = nullptr;
-    if (type == "COPY") {
-      keys = &kCopyKeys;
-    } else if (type == "INI") {
-      keys = &kIniKeys;
-    } else if (type == "REG") {
-      keys = &kRegKeys;
-    } else if (!ListedKey(section, "TYP")) {
+  // Why the run skips an operation section whose TYP names no type.
+  void CheckSkipped(const ProfileSection& section, const std::string& type) {
+    const size_t typeLine = LineOf(section, script_key::kTyp);
+    if (!ListedKey(section, script_key::kTyp)) {
       Error(typeLine, "[" + section.name + "] has no TYP: the section is skipped");
     } else if (type.empty()) {
       Error(typeLine, "TYP is empty: the section is skipped");
     } else if (const std::string meant = UpperAZ(TrimControl(type));
-               meant == "COPY" || meant == "INI" || meant == "REG") {
-      Error(typeLine, Quoted("TYP", type) +
+               OperationType(meant) != TOperationType::kNone) {
+      Error(typeLine, Quoted(script_key::kTyp, type) +
                           " is skipped: upd compares it byte for byte, letter case and blanks "
                           "inside quotes included; write TYP=" +
                           meant);
     } else {
-      Error(typeLine, Quoted("TYP", type) +
+      Error(typeLine, Quoted(script_key::kTyp, type) +
                           " is no operation type (COPY, INI or REG): the section is skipped");
     }
-    if (!keys) return;
+  }
+
+  void CheckOperation(const TOperation& operation) {
+    const ProfileSection& section = *Listed(operation.section);
+    const std::string& type = operation.typ;
+    if (operation.type == TOperationType::kNone) {
+      CheckSkipped(section, type);
+      return;
+    }
 
     std::set<std::string> reported;
     for (const ProfileKey& key : section.keys) {
       const std::string upper = platform::AnsiUpperCase(key.name);
       if (!reported.insert(upper).second || HeaderLostToAMark(key)) continue;
-      if (!keys->count(upper))
+      if (!OperationReadsKey(operation.type, upper))
         Warn("a key never read in its section", key.line,
              key.name + " is never read in " + (type == "INI" ? "an " : "a ") + type + " section" +
                  MarkNote(key.name));
@@ -264,18 +261,28 @@ class Checker {
         Error(key.line, "the value of " + key.name +
                             " is longer than 2047 characters: upd reads only the first 2047");
     }
-    if (type == "COPY") CheckCopy(section);
-    if (type == "INI") CheckIni(section);
-    if (type == "REG") CheckReg(section);
+    switch (operation.type) {
+      case TOperationType::kCopy:
+        CheckCopy(section);
+        break;
+      case TOperationType::kIni:
+        CheckIni(section);
+        break;
+      case TOperationType::kReg:
+        CheckReg(section);
+        break;
+      case TOperationType::kNone:
+        break;
+    }
   }
 
   // The writer refuses texts that would not read back as the one entry;
   // each text is asked alone, so the finding stands on its own line.
   void CheckStorable(const ProfileSection& section) {
-    const std::string texts[3] = {script_.ReadString(section.name, "SECTION", ""),
-                                  script_.ReadString(section.name, "PARAM", ""),
-                                  script_.ReadString(section.name, "VALUE", "")};
-    const char* keys[3] = {"SECTION", "PARAM", "VALUE"};
+    const std::string texts[3] = {script_.ReadString(section.name, script_key::kSection, ""),
+                                  script_.ReadString(section.name, script_key::kParam, ""),
+                                  script_.ReadString(section.name, script_key::kValue, "")};
+    const char* keys[3] = {script_key::kSection, script_key::kParam, script_key::kValue};
     for (int i = 0; i < 3; ++i) {
       std::string alone[3];
       alone[i] = texts[i];
@@ -291,38 +298,40 @@ class Checker {
   // the script ships.
   void WarnOutside(size_t line, const std::string& file, const char* does) {
     Warn("a FILE outside the application folder", line,
-         Quoted("FILE", file) + " lies outside the application folder: upd " + does +
+         Quoted(script_key::kFile, file) + " lies outside the application folder: upd " + does +
              " there, as written");
   }
 
   void CheckRestart(const ProfileSection& section) {
-    const std::string text = script_.ReadString(section.name, "RESTARTWINDOWS", "");
+    const std::string text = script_.ReadString(section.name, script_key::kRestartWindows, "");
     if (!text.empty() && !ReadIntegerValue(text))
-      Error(LineOf(section, "RESTARTWINDOWS"),
-            Quoted("RESTARTWINDOWS", text) +
+      Error(LineOf(section, script_key::kRestartWindows),
+            Quoted(script_key::kRestartWindows, text) +
                 " is no number: it requests no restart (1 does, 0 does not)");
   }
 
   void CheckCopy(const ProfileSection& section) {
-    const std::string file = script_.ReadString(section.name, "FILE", "");
-    const size_t fileLine = LineOf(section, "FILE");
+    const std::string file = script_.ReadString(section.name, script_key::kFile, "");
+    const size_t fileLine = LineOf(section, script_key::kFile);
     if (file.empty())
       Error(fileLine, "COPY without FILE replaces nothing");
     else if (ExtractFileName(file).empty())
-      Error(fileLine, Quoted("FILE", file) + " names a directory, no file: nothing is replaced");
+      Error(fileLine,
+            Quoted(script_key::kFile, file) + " names a directory, no file: nothing is replaced");
     else if (platform::IsAbsoluteDirectory(ExtractFilePath(file)) || ClimbsOut(file))
       WarnOutside(fileLine, file, "replaces the file");
-    const std::string shutdown = script_.ReadString(section.name, "SHUTDOWN", "");
+    const std::string shutdown = script_.ReadString(section.name, script_key::kShutdown, "");
     const std::string upper = UpperAZ(shutdown);
     if (upper == "0" || upper == "NO" || upper == "FALSE" || upper == "N" || upper == "OFF")
-      Warn("a SHUTDOWN value that closes the application all the same", LineOf(section, "SHUTDOWN"),
-           Quoted("SHUTDOWN", shutdown) +
+      Warn("a SHUTDOWN value that closes the application all the same",
+           LineOf(section, script_key::kShutdown),
+           Quoted(script_key::kShutdown, shutdown) +
                " closes the application all the same: any value does; leave the key out to "
                "keep it running");
-    const std::string checksum = script_.ReadString(section.name, kSha256Key, "");
+    const std::string checksum = script_.ReadString(section.name, script_key::kSha256, "");
     if (!checksum.empty() && !IsSha256Text(checksum))
-      Error(LineOf(section, kSha256Key),
-            Quoted(kSha256Key, checksum) +
+      Error(LineOf(section, script_key::kSha256),
+            Quoted(script_key::kSha256, checksum) +
                 " is no SHA-256 checksum, which is 64 hexadecimal digits" +
                 ChecksumFault(checksum) +
                 ": the new file is never put in place and the copy fails; upd-check --hash "
@@ -331,39 +340,40 @@ class Checker {
   }
 
   void CheckIni(const ProfileSection& section) {
-    const std::string file = script_.ReadString(section.name, "FILE", "");
-    const size_t fileLine = LineOf(section, "FILE");
+    const std::string file = script_.ReadString(section.name, script_key::kFile, "");
+    const size_t fileLine = LineOf(section, script_key::kFile);
     if (file.empty()) {
       Error(fileLine, "INI without FILE writes nothing");
     } else if (file[0] == '/' || file[0] == '\\' || (file.size() > 1 && file[1] == ':')) {
       Warn("an INI FILE joined to the application directory as text", fileLine,
-           Quoted("FILE", file) +
+           Quoted(script_key::kFile, file) +
                " is joined to the application directory as text: upd writes "
                "<application directory>" +
                file);
     }
     if (ClimbsOut(file)) WarnOutside(fileLine, file, "writes the file");
     if (!file.empty()) CheckStorable(section);
-    const std::string param = script_.ReadString(section.name, "PARAM", "");
+    const std::string param = script_.ReadString(section.name, script_key::kParam, "");
     if (!IsVersionEntry(param) && UpperAZ(param) == "VERSIONUPDATE")
-      Warn("a PARAM spelt like the version entry", LineOf(section, "PARAM"),
-           Quoted("PARAM", param) +
+      Warn("a PARAM spelt like the version entry", LineOf(section, script_key::kParam),
+           Quoted(script_key::kParam, param) +
                " is not the version entry VersionUpdate (letter case counts): it is written "
                "even after a failed COPY");
-    for (const char* key : {"SECTION", "PARAM"})
+    for (const char* key : {script_key::kSection, script_key::kParam})
       if (!file.empty() && script_.ReadString(section.name, key, "").empty())
         Warn("an INI entry without SECTION or PARAM", LineOf(section, key),
              std::string("no ") + key + ": the entry is written with an " +
-                 (key[0] == 'S' ? "empty section name" : "empty key name"));
+                 (std::string_view(key) == script_key::kSection ? "empty section name"
+                                                                : "empty key name"));
     CheckRestart(section);
   }
 
   void CheckReg(const ProfileSection& section) {
-    if (script_.ReadString(section.name, "KEY", "").empty())
-      Error(LineOf(section, "KEY"), "REG without KEY writes nothing");
+    if (script_.ReadString(section.name, script_key::kKey, "").empty())
+      Error(LineOf(section, script_key::kKey), "REG without KEY writes nothing");
 
-    const std::string rootText = script_.ReadString(section.name, "ROOT", "");
-    const size_t rootLine = LineOf(section, "ROOT");
+    const std::string rootText = script_.ReadString(section.name, script_key::kRoot, "");
+    const size_t rootLine = LineOf(section, script_key::kRoot);
     if (!rootText.empty()) {
       const std::optional<int32_t> root = ReadIntegerValue(rootText);
       if (!root) {
@@ -372,7 +382,7 @@ class Checker {
           if (auto name = platform::RootKeyName(static_cast<uint32_t>(std::stoull(rootText))))
             hint = "; decimals stop at 2147483647, for " + *name + " write $" +
                    HexOf(std::stoull(rootText));
-        Error(rootLine, Quoted("ROOT", rootText) +
+        Error(rootLine, Quoted(script_key::kRoot, rootText) +
                             " is no number: the value goes below HKEY_CURRENT_USER" + hint);
       } else if (!platform::RootKeyName(static_cast<uint32_t>(*root))) {
         std::string hint;
@@ -380,30 +390,30 @@ class Checker {
             hex && platform::RootKeyName(static_cast<uint32_t>(*hex)))
           hint = "; the number is decimal, for " +
                  *platform::RootKeyName(static_cast<uint32_t>(*hex)) + " write $" + rootText;
-        Error(rootLine, Quoted("ROOT", rootText) + " reads as " + std::to_string(*root) +
+        Error(rootLine, Quoted(script_key::kRoot, rootText) + " reads as " + std::to_string(*root) +
                             ", the number of no root key: nothing is written" + hint);
       }
     }
 
-    const std::string operText = script_.ReadString(section.name, "OPER", "");
-    const size_t operLine = LineOf(section, "OPER");
+    const std::string operText = script_.ReadString(section.name, script_key::kOper, "");
+    const size_t operLine = LineOf(section, script_key::kOper);
     const std::optional<int32_t> oper = ReadIntegerValue(operText);
     if (operText.empty())
       Error(operLine, "REG without OPER writes nothing (1 text, 2 integer, 3 floating-point)");
     else if (!oper)
-      Error(operLine, Quoted("OPER", operText) + " is no number: nothing is written");
+      Error(operLine, Quoted(script_key::kOper, operText) + " is no number: nothing is written");
     else if (*oper < 1 || *oper > 3)
-      Error(operLine, Quoted("OPER", operText) +
+      Error(operLine, Quoted(script_key::kOper, operText) +
                           " is none of 1 (text), 2 (integer) and 3 (floating-point): " +
                           (*oper < 1 ? "nothing is written" : "the key is made, no value"));
     if (oper == 2 || oper == 3) CheckIntegerValue(section, *oper);
   }
 
   void CheckIntegerValue(const ProfileSection& section, int32_t oper) {
-    const std::string text = script_.ReadString(section.name, "VALUE", "");
-    const size_t line = LineOf(section, "VALUE");
+    const std::string text = script_.ReadString(section.name, script_key::kValue, "");
+    const size_t line = LineOf(section, script_key::kValue);
     const std::string zero = oper == 2 ? "0" : "0.0";
-    if (!ListedKey(section, "VALUE")) {
+    if (!ListedKey(section, script_key::kValue)) {
       Warn("a REG number without VALUE", line, "no VALUE: " + zero + " is written");
       return;
     }
@@ -413,11 +423,11 @@ class Checker {
       if (AllDigits(text) && text.size() <= 10 && std::stoull(text) <= 0xFFFFFFFFull)
         hint = "; the integer reading takes 32 bits in hexadecimal ($" + HexOf(std::stoull(text)) +
                ") but decimals only up to 2147483647";
-      Error(line, Quoted("VALUE", text) + " is no integer by the number rule: " + zero +
+      Error(line, Quoted(script_key::kValue, text) + " is no integer by the number rule: " + zero +
                       " is written" + hint);
     } else if (oper == 3 && *value < 0 && text.find('-') == std::string::npos) {
       Warn("a floating-point VALUE that reads as negative", line,
-           Quoted("VALUE", text) + " reads as " + std::to_string(*value) +
+           Quoted(script_key::kValue, text) + " reads as " + std::to_string(*value) +
                " (32 bits, two's complement): " + std::to_string(*value) + ".0 is written");
     }
   }
@@ -443,6 +453,7 @@ class Checker {
   std::vector<ProfileSection> listing_;
   std::vector<std::string> upperNames_;                                 // of listing_, upper-cased
   std::unordered_map<std::string, const ProfileSection*> firstByName_;  // by upper-cased name
+  std::vector<TOperation> operations_;  // those the run reaches, in run order
   std::vector<Diagnostic> found_;
 };
 

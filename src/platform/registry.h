@@ -12,7 +12,30 @@ namespace platform {
 /// Value types, numbered as the registry numbers them.
 enum class RegistryType : uint32_t { kString = 1, kBinary = 3, kDword = 4 };
 
-/// The name of a predefined root key by its handle value
+/// Handle values of the predefined root keys, as the registry numbers them.
+inline constexpr uint32_t kHKeyClassesRoot = 0x80000000u;
+inline constexpr uint32_t kHKeyCurrentUser = 0x80000001u;
+inline constexpr uint32_t kHKeyLocalMachine = 0x80000002u;
+inline constexpr uint32_t kHKeyUsers = 0x80000003u;
+inline constexpr uint32_t kHKeyCurrentConfig = 0x80000005u;
+
+/// A predefined root key: the handle value a script names it by (no short
+/// form such as HKLM is read) and its full name.
+struct RootKey {
+  uint32_t handle;
+  const char* name;
+};
+
+/// The root keys the tool knows, the same on every platform: the POSIX store
+/// keeps a file for each and refuses any other value; Windows is handed the
+/// value as it is.
+inline constexpr RootKey kRootKeys[] = {
+    {kHKeyClassesRoot, "HKEY_CLASSES_ROOT"},     {kHKeyCurrentUser, "HKEY_CURRENT_USER"},
+    {kHKeyLocalMachine, "HKEY_LOCAL_MACHINE"},   {kHKeyUsers, "HKEY_USERS"},
+    {kHKeyCurrentConfig, "HKEY_CURRENT_CONFIG"},
+};
+
+/// The name of a root key of kRootKeys by its handle value
 /// ("HKEY_CURRENT_USER" for 0x80000001), or nothing for any other value.
 std::optional<std::string> RootKeyName(uint32_t root);
 

@@ -7,6 +7,13 @@ namespace platform {
 /// Puts the process under the user's regional and character-set settings.
 void InitLocale();
 
+/// Lets the heap keep what the INI and registry writers free: each write
+/// parses the whole file and drops the copy again, and memory given back to
+/// the system and asked for anew at the next write costs, on a virtual
+/// machine, more than the write itself. Once, at the start of a program that
+/// writes; does nothing where the system's heap needs no such help.
+void KeepFreedMemory();
+
 /// The arguments after the program's own name, as the system splits them.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
@@ -15,11 +22,13 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 /// cannot tell it (on Linux for a path longer than it hands out).
 std::string ToolPath(std::string* error = nullptr);
 
-/// Asks the system to restart the computer; does not wait, ignores the outcome.
-void RequestRestart();
+/// Asks the system to restart the computer and does not wait. False, with
+/// the system's reason in *error when asked, when the request was refused.
+bool RequestRestart(std::string* error = nullptr);
 
-/// Starts a program by its command line, detached and not awaited.
-void StartProgram(const std::string& commandLine);
+/// Starts a program by its command line, detached and not awaited. False,
+/// with the system's reason in *error when asked, when it could not be started.
+bool StartProgram(const std::string& commandLine, std::string* error = nullptr);
 
 /// Where the user finds the manual, as the usage text names it.
 std::string ManualPointer();

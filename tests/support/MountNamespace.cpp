@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/Scenario.h"
+
 namespace {
 
 void WriteAllTo(int fd, const std::string& text) {
@@ -27,6 +29,10 @@ std::string ReadAllFrom(int fd) {
 }
 
 constexpr int kNoNamespace = 77;
+
+std::string Quoted(const std::string& path) {
+  return "'" + path + "'";
+}
 
 }  // namespace
 
@@ -62,7 +68,36 @@ std::string MountTmpfs(const std::string& directory, const std::string& size) {
   return "mount tmpfs on " + directory + ": " + std::strerror(errno);
 }
 
-std::string BindOntoItself(const std::string& path) {
-  if (mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0) return {};
-  return "bind mount of " + path + ": " + std::strerror(errno);
+std::string BindReadOnly(const std::string& path) {
+  if (mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+    return "bind mount of " + path + ": " + std::strerror(errno);
+  if (mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+    return "read-only remount of " + path + ": " + std::strerror(errno);
+  return {};
+}
+
+std::vector<std::string> MountedRunWrapper(const Scenario& s, MountKind kind,
+                                           const std::string& folder) {
+  const std::string dir = Quoted(s.Path(folder)), stage = Quoted(s.Path("stage"));
+  std::string setup, afterwards;
+  if (kind == MountKind::kReadOnly) {
+    setup = "mount --bind " + dir + " " + dir + " && mount -o remount,bind,ro " + dir;
+    afterwards = "umount " + dir;
+  } else {
+    setup = "mkdir " + stage + " && cp -a " + dir + "/. " + stage +
+            " && mount -t tmpfs -o size=$(( $(du -sk " + dir + " | cut -f1) + 64 ))k tmpfs " + dir +
+            " && cp -a " + stage + "/. " + dir + " && rm -rf " + stage;
+    if (kind == MountKind::kFull)
+      setup += " && { cat /dev/zero > " + dir + "/.filler 2>/dev/null; true; }";
+    afterwards = "rm -f " + dir + "/.filler && mkdir " + stage + " && cp -a " + dir + "/. " +
+                 stage + " && umount " + dir + " && find " + dir +
+                 " -mindepth 1 -delete && cp -a " + stage + "/. " + dir + " && rm -rf " + stage;
+  }
+  const std::string script = setup + " && touch " + Quoted(s.Path("ns-ready")) +
+                             " && { \"$@\"; rc=$?; " + afterwards + "; exit $rc; }";
+  return {"timeout", "60", "unshare", "-m", "sh", "-c", script, "sh"};
+}
+
+bool MountMade(const Scenario& s) {
+  return s.Exists("ns-ready");
 }

@@ -2,9 +2,11 @@
 
 #include "platform/system.h"
 
-// The tool runs under the user's locale; so do its tests (CTest sets C.UTF-8).
+// The tool runs under the user's locale, with its heap set up as at its start;
+// so do its tests (CTest sets C.UTF-8).
 int main(int argc, char** argv) {
   platform::InitLocale();
+  platform::KeepFreedMemory();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,16 +56,6 @@ std::string DirectoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-void KeepFreedMemory() {
-  static const bool once = [] {
-    // The peak stays what it was; only the giving back after it is delayed.
-    // Large blocks come from the heap too: each one mapped afresh would be
-    // paid for again in page faults at every write of a large file.
-    return ::mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1 && ::mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1;
-  }();
-  (void)once;
 }
 
 void SyncDirectory(const std::string& directory) {

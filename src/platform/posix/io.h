@@ -22,12 +22,6 @@ bool WriteAll(int fd, std::string_view bytes);
 /// The directory that holds path: "." for a bare name, "/" for a file in the root.
 std::string DirectoryOf(const std::string& path);
 
-/// Lets the heap keep what a writer frees. Each INI or registry write parses
-/// the whole file and drops the copy again; by default the C library then
-/// hands that memory back to the system and asks for it anew at the next
-/// write, which on a virtual machine costs more than the write itself.
-void KeepFreedMemory();
-
 /// Replaces the file at path, already resolved, by the pieces written to a
 /// new file beside it, as SaveFileAtomically does; old is the file's state
 /// now (its owner and mode are kept), or null when there is none.

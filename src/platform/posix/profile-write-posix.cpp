@@ -33,7 +33,6 @@ std::string LinkTarget(const std::string& path, struct stat entry) {
 
 bool WriteProfileString(const std::string& given, const std::string& section,
                         const std::string& key, const std::string& value) {
-  KeepFreedMemory();
   bool ambiguous;
   struct stat entry;
   const std::string resolved = ResolveCase(given, &entry, &ambiguous);

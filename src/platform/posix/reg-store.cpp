@@ -18,17 +18,6 @@ namespace platform {
 
 namespace {
 
-struct RootKey {
-  uint32_t handle;
-  const char* name;
-};
-
-constexpr RootKey kRootKeys[] = {
-    {0x80000000u, "HKEY_CLASSES_ROOT"},   {0x80000001u, "HKEY_CURRENT_USER"},
-    {0x80000002u, "HKEY_LOCAL_MACHINE"},  {0x80000003u, "HKEY_USERS"},
-    {0x80000005u, "HKEY_CURRENT_CONFIG"},
-};
-
 // A store file larger than this is no file the tool wrote; it is refused
 // rather than read into memory.
 constexpr size_t kMaxStoreSize = 64u << 20;
@@ -108,12 +97,6 @@ KnownStore& Known() {
 
 }  // namespace
 
-std::optional<std::string> RootKeyName(uint32_t root) {
-  for (const RootKey& key : kRootKeys)
-    if (key.handle == root) return key.name;
-  return std::nullopt;
-}
-
 std::string RegistryFilePath(uint32_t root, std::string* error) {
   std::optional<std::string> name = RootKeyName(root);
   if (!name) {
@@ -123,7 +106,7 @@ std::string RegistryFilePath(uint32_t root, std::string* error) {
   const std::string file = *name + ".reg";
   std::string dir = Variable("UPD_REGISTRY_DIR");
   if (!dir.empty()) return Join(dir, file);
-  if (*name != "HKEY_CURRENT_USER") return Join("/var/lib/upd/registry", file);
+  if (root != kHKeyCurrentUser) return Join("/var/lib/upd/registry", file);
 
   // A relative XDG_DATA_HOME is to be ignored.
   dir = Variable("XDG_DATA_HOME");
@@ -165,7 +148,6 @@ std::optional<RegDocument> ReadRegistryFile(uint32_t root, std::string* error) {
 
 bool UpdateRegistryFile(uint32_t root, const std::function<bool(RegDocument&)>& change,
                         std::string* error) {
-  KeepFreedMemory();
   std::string path = RegistryFilePath(root, error);
   if (path.empty() || !MakeDirectories(DirectoryOf(path), error)) return false;
 

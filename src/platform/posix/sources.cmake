@@ -13,6 +13,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/profile-entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/profile-listing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../common/root-keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/move-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/name-index.cpp

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -17,26 +18,39 @@ namespace platform {
 
 namespace {
 
-// Starts argv[0] in a session of its own with its standard streams on
-// /dev/null, and does not wait for it.
-void SpawnDetached(const std::vector<std::string>& args) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-
+// The spawn itself, once its actions and attributes are made: the standard
+// streams on /dev/null, a session of its own. Returns 0 or the error number.
+int Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions,
+          posix_spawnattr_t* attr) {
+  for (const int fd : {0, 1, 2})
+    if (const int failure = posix_spawn_file_actions_addopen(actions, fd, "/dev/null",
+                                                             fd == 0 ? O_RDONLY : O_WRONLY, 0))
+      return failure;
+  if (const int failure = posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSID)) return failure;
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid;
-  posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  return posix_spawn(&pid, argv[0], actions, attr, argv.data(), environ);
+}
 
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
+// Starts argv[0] detached and does not wait for it. False, with the reason,
+// when it could not be started; the C library reports a program that cannot
+// be run (missing, not executable) as a failure of the spawn itself.
+bool SpawnDetached(const std::vector<std::string>& args, std::string* error) {
+  posix_spawn_file_actions_t actions;
+  int failure = posix_spawn_file_actions_init(&actions);
+  if (failure == 0) {
+    posix_spawnattr_t attr;
+    failure = posix_spawnattr_init(&attr);
+    if (failure == 0) {
+      failure = Spawn(args, &actions, &attr);
+      posix_spawnattr_destroy(&attr);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  if (failure != 0 && error) *error = std::strerror(failure);
+  return failure == 0;
 }
 
 }  // namespace
@@ -47,6 +61,15 @@ void SpawnDetached(const std::vector<std::string>& args) {
 // run the reading of a file per category.
 void InitLocale() {
   for (const int category : {LC_CTYPE, LC_TIME, LC_MESSAGES}) std::setlocale(category, "");
+}
+
+// The peak stays what it was; only the giving back after it is delayed.
+// Large blocks come from the heap too: each one mapped afresh would be paid
+// for again in page faults at every write of a large file. A refusal costs
+// only time, so it is not reported.
+void KeepFreedMemory() {
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 // argv is already split. An empty argument gives no argument, as an empty
@@ -76,15 +99,14 @@ std::string ToolPath(std::string* error) {
 
 // UPD_RESTART_COMMAND replaces the real restart, so that tests and demos can
 // record the request instead of restarting the machine.
-void RequestRestart() {
+bool RequestRestart(std::string* error) {
   if (const char* command = std::getenv("UPD_RESTART_COMMAND"))
-    SpawnDetached({"/bin/sh", "-c", command});
-  else
-    SpawnDetached({"/bin/systemctl", "reboot"});
+    return SpawnDetached({"/bin/sh", "-c", command}, error);
+  return SpawnDetached({"/bin/systemctl", "reboot"}, error);
 }
 
-void StartProgram(const std::string& commandLine) {
-  SpawnDetached({ResolveCase(commandLine)});
+bool StartProgram(const std::string& commandLine, std::string* error) {
+  return SpawnDetached({ResolveCase(commandLine)}, error);
 }
 
 std::string ManualPointer() {

@@ -38,24 +38,6 @@ RegistryKey::~RegistryKey() = default;
 RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
 
-// The root keys a script may name; the same on every platform.
-std::optional<std::string> RootKeyName(uint32_t root) {
-  switch (root) {
-    case 0x80000000u:
-      return "HKEY_CLASSES_ROOT";
-    case 0x80000001u:
-      return "HKEY_CURRENT_USER";
-    case 0x80000002u:
-      return "HKEY_LOCAL_MACHINE";
-    case 0x80000003u:
-      return "HKEY_USERS";
-    case 0x80000005u:
-      return "HKEY_CURRENT_CONFIG";
-    default:
-      return std::nullopt;
-  }
-}
-
 // An empty path opens the root itself, as RegOpenKeyExA does for an empty
 // subkey; a non-empty one is created with every missing key on its path.
 bool RegistryKey::Open(uint32_t root, const std::string& path, bool create, std::string* error) {

@@ -6,6 +6,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/profile-entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/profile-listing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../common/root-keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command-line.cpp

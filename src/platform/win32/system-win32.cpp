@@ -41,6 +41,9 @@ bool RecordRestart() {
 // settings; there is nothing to choose.
 void InitLocale() {}
 
+// Nothing to set up: the heap is left as the system gives it.
+void KeepFreedMemory() {}
+
 // The system hands over the raw command line; argv is not used, so that the
 // tool's own splitting rules decide.
 std::vector<std::string> ProgramArguments(int, char**) {
@@ -65,16 +68,18 @@ std::string ToolPath(std::string* error) {
   }
 }
 
-void RequestRestart() {
-  if (RecordRestart()) return;
+bool RequestRestart(std::string* error) {
+  if (RecordRestart()) return true;
   EnableShutdownPrivilege();
-  ::ExitWindowsEx(EWX_REBOOT, 4);
+  if (::ExitWindowsEx(EWX_REBOOT, 4)) return true;
+  if (error) *error = SystemErrorText(::GetLastError());
+  return false;
 }
 
 // The path is named as the program itself, so that the system never parses
 // a path with blanks as a command line (which would try "C:\Program.exe"
 // first). The child's command line is the quoted path, with no arguments.
-void StartProgram(const std::string& path) {
+bool StartProgram(const std::string& path, std::string* error) {
   std::string commandLine = "\"" + path + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -85,7 +90,10 @@ void StartProgram(const std::string& path) {
                        nullptr, &startup, &started)) {
     ::CloseHandle(started.hThread);
     ::CloseHandle(started.hProcess);
+    return true;
   }
+  if (error) *error = SystemErrorText(::GetLastError());
+  return false;
 }
 
 std::string ManualPointer() {
