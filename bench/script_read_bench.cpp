@@ -9,6 +9,7 @@
 
 #include "IniFile.h"
 #include "Script.h"
+#include "platform/caches.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ std::string WriteScript(int sections) {
 void BM_ReadScriptLikeTheLoop(benchmark::State& state) {
   const int sections = static_cast<int>(state.range(0));
   const std::string path = WriteScript(sections);
+  const platform::RunCaches caches;  // as a run keeps them
   for (auto _ : state) {
     TIniFile script(path);
     const unsigned long long end = WalkOperations(script, [](const TOperation& operation) {

@@ -8,6 +8,7 @@
 #include "FMain.h"
 #include "UpdateTools.h"
 #include "Usage.h"
+#include "platform/caches.h"
 #include "platform/forms.h"
 #include "platform/system.h"
 
@@ -61,6 +62,7 @@ int RunProgram() {
 int main(int argc, char** argv) {
   platform::InitLocale();
   platform::KeepFreedMemory();
+  const platform::RunCaches caches;  // what the run keeps of the files it reads
   const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
   // Asked for help or the version, the tool touches nothing: no process, no
   // script, no log.dat.

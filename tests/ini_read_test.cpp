@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "IniFile.h"
+#include "platform/caches.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -174,19 +176,26 @@ TEST(IniRead, PathIsResolvedWithoutRegardToCase) {
   EXPECT_EQ(TIniFile(upper + "SUB/UPDATE.INI").ReadString("S", "K", ""), "v");
 }
 
+// Alone, a reading reads the file; within a run, whose caches keep what was
+// read, it must see the same.
 TEST(IniRead, EveryReadingSeesTheFileAsItIsNow) {
-  TempDir dir;
-  const std::string path = dir / "live.ini";
-  TIniFile ini(path);
-  WriteFile(path, "[S]\nK=one\n");
-  EXPECT_EQ(ini.ReadString("S", "K", ""), "one");
-  // Same size, same inode: only the modification time tells.
-  WriteFile(path, "[S]\nK=two\n");
-  timespec times[2] = {{0, UTIME_OMIT}, {1000000, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  EXPECT_EQ(ini.ReadString("S", "K", ""), "two");
-  std::filesystem::remove(path);
-  EXPECT_EQ(ini.ReadString("S", "K", "gone"), "gone");
+  for (const bool run : {false, true}) {
+    SCOPED_TRACE(run ? "with the caches of a run" : "alone");
+    std::optional<platform::RunCaches> caches;
+    if (run) caches.emplace();
+    TempDir dir;
+    const std::string path = dir / "live.ini";
+    TIniFile ini(path);
+    WriteFile(path, "[S]\nK=one\n");
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "one");
+    // Same size, same inode: only the modification time tells.
+    WriteFile(path, "[S]\nK=two\n");
+    timespec times[2] = {{0, UTIME_OMIT}, {1000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "two");
+    std::filesystem::remove(path);
+    EXPECT_EQ(ini.ReadString("S", "K", "gone"), "gone");
+  }
 }
 
 TEST(IniRead, BinaryAndHugeFilesDoNotBreakTheReader) {
@@ -203,6 +212,7 @@ TEST(IniRead, BinaryAndHugeFilesDoNotBreakTheReader) {
 // A script larger than a megabyte is read section by section from an index;
 // every reading must come out as it does from the same text read whole.
 TEST(IniRead, LargeScriptReadsLikeASmallOne) {
+  const platform::RunCaches caches;  // as a run reads it; they keep the sections last read
   TempDir dir;
   const std::string later = "[oper2]\nTYP=LATER\nOnlyLater=1\n[Last]\nK=end";  // no line end
   std::string filler;
@@ -241,6 +251,7 @@ TEST(IniRead, LargeScriptReadsLikeASmallOne) {
 // A file saved with a byte-order mark reads as the same text without it,
 // the large one (indexed when it has no mark) as well as the small one.
 TEST(IniRead, FilesWithAByteOrderMarkReadAsTheirText) {
+  const platform::RunCaches caches;  // a large file is decoded once, as in a run
   TempDir dir;
   std::string filler;
   for (int i = 0; i < 90000; ++i) filler += "[F" + std::to_string(i) + "]\nK=x\n";

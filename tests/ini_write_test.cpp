@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "Errors.h"
 #include "IniFile.h"
+#include "platform/caches.h"
 #include "platform/common/ini-engine.h"
 #include "platform/profile.h"
 #include "platform/text.h"
@@ -192,19 +194,24 @@ TEST(IniWrite, ReplacedFileKeepsModeOwnerAndLink) {
 // inodes are handed out again at once) and, where timestamps are coarse,
 // with its size and time too. Every reading must still see the last write.
 TEST(IniWrite, ReadingsSeeEveryWriteEvenWhenTheFileLooksTheSame) {
-  TempDir dir;
-  const std::string path = dir / "app.ini";
-  const TIniFile ini(path);
-  for (int round = 0; round < 20; ++round) {
-    ini.WriteString("Main", "Version", "1");
-    ASSERT_EQ(ini.ReadString("Main", "Version", ""), "1");
-    struct stat read;
-    ASSERT_EQ(stat(path.c_str(), &read), 0);
-    ini.WriteString("Main", "Version", "2");
-    ini.WriteString("Main", "Version", "3");
-    const timespec times[2] = {{0, UTIME_OMIT}, read.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    ASSERT_EQ(ini.ReadString("Main", "Version", ""), "3") << "round " << round;
+  for (const bool run : {false, true}) {
+    SCOPED_TRACE(run ? "with the caches of a run" : "alone");
+    std::optional<platform::RunCaches> caches;
+    if (run) caches.emplace();
+    TempDir dir;
+    const std::string path = dir / "app.ini";
+    const TIniFile ini(path);
+    for (int round = 0; round < 20; ++round) {
+      ini.WriteString("Main", "Version", "1");
+      ASSERT_EQ(ini.ReadString("Main", "Version", ""), "1");
+      struct stat read;
+      ASSERT_EQ(stat(path.c_str(), &read), 0);
+      ini.WriteString("Main", "Version", "2");
+      ini.WriteString("Main", "Version", "3");
+      const timespec times[2] = {{0, UTIME_OMIT}, read.st_mtim};
+      ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+      ASSERT_EQ(ini.ReadString("Main", "Version", ""), "3") << "round " << round;
+    }
   }
 }
 
@@ -212,6 +219,7 @@ TEST(IniWrite, ReadingsSeeEveryWriteEvenWhenTheFileLooksTheSame) {
 // to it, or its name in other letter case. A write keeps the parsed copies
 // of other files (the script's), never one of the file it replaced.
 TEST(IniWrite, ReadingsUnderAnotherNameSeeEveryWrite) {
+  const platform::RunCaches caches;  // which keep the copies read under each name
   for (const char* alias : {"link.ini", "APP.INI"}) {
     SCOPED_TRACE(alias);
     TempDir dir;
@@ -296,6 +304,7 @@ Entries ReadableEntries(const std::string& path) {
 }
 
 TEST(IniWriteBadInput, NothingReadableIsLost) {
+  const platform::RunCaches caches;  // each large text is parsed once a write, as in a run
   std::string binary;
   for (int i = 0; i < 200000; ++i) binary += static_cast<char>((i * 7919) % 256);
   std::string everyByte;  // all but the line breaks and the zero

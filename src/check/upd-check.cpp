@@ -9,6 +9,7 @@
 #include "check/Checksums.h"
 #include "check/Plan.h"
 #include "check/ScriptCheck.h"
+#include "platform/caches.h"
 #include "platform/path.h"
 #include "platform/system.h"
 
@@ -84,6 +85,7 @@ int Hash(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   platform::InitLocale();
+  const platform::RunCaches caches;  // what the check keeps of the files it reads
   const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;

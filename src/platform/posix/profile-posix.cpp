@@ -7,6 +7,7 @@
 
 #include "fd.h"
 #include "io.h"
+#include "platform/caches.h"
 #include "platform/common/ini-engine.h"
 #include "platform/common/ini-file.h"
 #include "platform/profile.h"
@@ -42,19 +43,18 @@ bool SameFile(const CachedFile& c, const struct stat& st) {
          c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
+}  // namespace
+
+struct RunCaches::Profiles {
+  std::unordered_map<std::string, CachedFile> files;      // by the path given
+  std::unordered_map<std::string, std::string> resolved;  // given path -> path on disk
+};
+
+namespace {
+
 const IniDocument& EmptyDocument() {
   static const IniDocument empty;
   return empty;
-}
-
-std::unordered_map<std::string, CachedFile>& Cache() {
-  static std::unordered_map<std::string, CachedFile> cache;
-  return cache;
-}
-
-std::unordered_map<std::string, std::string>& ResolvedPaths() {
-  static std::unordered_map<std::string, std::string> resolved;
-  return resolved;
 }
 
 // A file with a byte-order mark is decoded whole, never indexed.
@@ -65,11 +65,14 @@ bool StartsWithMark(int fd) {
          IniEncoding::kAnsi;
 }
 
-// The cached file as it is now; null for a missing or unreadable file,
-// which reads as an empty one.
-CachedFile* Load(const std::string& given) {
-  auto& cache = Cache();
-  auto& resolved = ResolvedPaths();
+// The file as it is now, parsed: kept in the run's caches, or, while no
+// run keeps any, in scratch for this one reading. Null for a missing or
+// unreadable file, which reads as an empty one.
+CachedFile* Load(const std::string& given, RunCaches::Profiles* scratch) {
+  RunCaches* run = RunCaches::Current();
+  RunCaches::Profiles& kept = run ? run->profiles() : *scratch;
+  auto& cache = kept.files;
+  auto& resolved = kept.resolved;
 
   struct stat st;
   std::string path = given;
@@ -118,8 +121,9 @@ CachedFile* Load(const std::string& given) {
 
 // What a reading of the section looks at: the whole file, or for a large
 // one the sections of that name.
-const IniDocument& DocumentFor(const std::string& given, const std::string& section) {
-  CachedFile* file = Load(given);
+const IniDocument& DocumentFor(const std::string& given, const std::string& section,
+                               RunCaches::Profiles* scratch) {
+  CachedFile* file = Load(given, scratch);
   if (!file) return EmptyDocument();
   if (!file->index) return file->doc;
   std::string upper = AnsiUpperCase(TrimBlanks(section));
@@ -132,8 +136,31 @@ const IniDocument& DocumentFor(const std::string& given, const std::string& sect
 
 }  // namespace
 
+namespace {
+
+// The caches in use. The one mutable global of the caches: the profile
+// functions are called through TIniFile with the path alone, and the run's
+// caches reach them here rather than through every caller in the core.
+RunCaches* inUse = nullptr;
+
+}  // namespace
+
+RunCaches::RunCaches() : profiles_(std::make_unique<Profiles>()), previous_(inUse) {
+  inUse = this;
+}
+
+RunCaches::~RunCaches() {
+  inUse = previous_;
+}
+
+RunCaches* RunCaches::Current() {
+  return inUse;
+}
+
 void ForgetLoadedProfile(const std::string& path, const struct stat* replaced) {
-  std::erase_if(Cache(), [&](const auto& cached) {
+  RunCaches* run = RunCaches::Current();
+  if (!run) return;
+  std::erase_if(run->profiles().files, [&](const auto& cached) {
     const CachedFile& file = cached.second;
     return file.path == path ||
            (replaced && file.dev == replaced->st_dev && file.ino == replaced->st_ino);
@@ -142,11 +169,13 @@ void ForgetLoadedProfile(const std::string& path, const struct stat* replaced) {
 
 std::string ReadProfileString(const std::string& path, const std::string& section,
                               const std::string& key, const std::string& def) {
-  return ReadIniValue(DocumentFor(path, section), section, key, def);
+  RunCaches::Profiles scratch;
+  return ReadIniValue(DocumentFor(path, section, &scratch), section, key, def);
 }
 
 bool ProfileSectionExists(const std::string& path, const std::string& section) {
-  return IniSectionListsAKey(DocumentFor(path, section), section);
+  RunCaches::Profiles scratch;
+  return IniSectionListsAKey(DocumentFor(path, section, &scratch), section);
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/caches.h"
 #include "platform/common/ini-file.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -86,10 +87,18 @@ bool SameFile(const CachedFile& c, const BY_HANDLE_FILE_INFORMATION& info) {
          ::CompareFileTime(&c.written, &info.ftLastWriteTime) == 0;
 }
 
-std::unordered_map<std::string, CachedFile>& Cache() {
-  static std::unordered_map<std::string, CachedFile> cache;
-  return cache;
-}
+}  // namespace
+
+struct RunCaches::Profiles {
+  std::unordered_map<std::string, CachedFile> files;  // by the path as the system takes it
+};
+
+namespace {
+
+// The caches in use. The one mutable global of the caches: the profile
+// functions are called through TIniFile with the path alone, and the run's
+// caches reach them here rather than through every caller in the core.
+RunCaches* inUse = nullptr;
 
 const IniDocument& EmptyDocument() {
   static const IniDocument empty;
@@ -104,10 +113,12 @@ bool InfoOf(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
          ::GetFileInformationByHandle(handle.get(), info);
 }
 
-// The file as it is now; a missing or unreadable file reads as an empty one.
-const IniDocument& DocumentFor(const std::string& given) {
+// The file as it is now, parsed: kept in the run's caches, or, while no run
+// keeps any, in scratch for this one reading. A missing or unreadable file
+// reads as an empty one.
+const IniDocument& DocumentFor(const std::string& given, RunCaches::Profiles* scratch) {
   const std::string path = ProfilePath(given);
-  auto& cache = Cache();
+  auto& cache = (inUse ? inUse->profiles() : *scratch).files;
   BY_HANDLE_FILE_INFORMATION info;
   if (!InfoOf(path, &info)) {
     cache.erase(path);
@@ -180,13 +191,27 @@ class WriteTurn {
 
 }  // namespace
 
+RunCaches::RunCaches() : profiles_(std::make_unique<Profiles>()), previous_(inUse) {
+  inUse = this;
+}
+
+RunCaches::~RunCaches() {
+  inUse = previous_;
+}
+
+RunCaches* RunCaches::Current() {
+  return inUse;
+}
+
 std::string ReadProfileString(const std::string& path, const std::string& section,
                               const std::string& key, const std::string& def) {
-  return ReadIniValue(DocumentFor(path), section, key, def);
+  RunCaches::Profiles scratch;
+  return ReadIniValue(DocumentFor(path, &scratch), section, key, def);
 }
 
 bool ProfileSectionExists(const std::string& path, const std::string& section) {
-  return IniSectionListsAKey(DocumentFor(path), section);
+  RunCaches::Profiles scratch;
+  return IniSectionListsAKey(DocumentFor(path, &scratch), section);
 }
 
 bool WriteProfileString(const std::string& given, const std::string& section,
@@ -203,7 +228,7 @@ bool WriteProfileString(const std::string& given, const std::string& section,
   if (!updated) return false;
   std::string error;
   const bool saved = SaveFileAtomically(path, *updated, &error);
-  Cache().erase(path);
+  if (inUse) inUse->profiles().files.erase(path);
   return saved;
 }
 
