@@ -51,6 +51,7 @@ void TRegistry::WriteFloat(const std::string& name, double value) {
 
 void TRegistry::CloseKey() {
   current_key_.Close();
+  failure_.clear();
 }
 
 void TRegistry::PutData(const std::string& name, platform::RegistryType type,
@@ -60,7 +61,8 @@ void TRegistry::PutData(const std::string& name, platform::RegistryType type,
     failure_.clear();
     return;
   }
-  // With no key open, a refused open's reason says more than "no key is open".
+  // With no key open after a refused open, its reason says more than "no key
+  // is open".
   if (current_key_.IsOpen() || failure_.empty()) failure_ = error;
   throw ERegistryException("Failed to set data for '" + name + "'");
 }
