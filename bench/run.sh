@@ -145,8 +145,7 @@ fi
 # --- an empty script against a program that does nothing ------------------------
 # nothing_dynamic is a C++ program that does nothing, compiled and linked as
 # upd is (its C++ runtime inside, the C library shared): the goal's measure.
-# nothing (static) and nothing_shared_cxx (the C++ runtime shared too) show
-# what linking alone costs. upd_synctime is upd reporting the seconds each
+# nothing, linked statically, shows what being dynamic costs. upd_synctime is upd reporting the seconds each
 # run spent syncing, so that the time without syncs comes from the very runs
 # that synced.
 if want empty; then
@@ -157,20 +156,19 @@ cp "$B/upd_synctime" "$tool/upd"
 empty_run() {  # label, whether the goal applies (goal/none), then upd's arguments
   local label=$1 goal=$2; shift 2
   # Rounds of runs of each program, as for the INI writes; a round's line:
-  # the do-nothing built as upd is, upd, upd's syncing, the static and the
-  # shared-runtime do-nothing (seconds per run).
+  # the do-nothing built as upd is, upd, upd's syncing, the static
+  # do-nothing (seconds per run).
   local rounds=$work/empty-rounds
   : >"$rounds"
   for _ in $(seq "$ROUNDS"); do
     : >"$work/syncs"
     UPD_BENCH_SYNC_LOG=$work/syncs hyperfine -N --warmup 10 --runs 100 \
       --export-csv "$work/empty.csv" "$B/nothing_dynamic" "$tool/upd $*" "$B/nothing" \
-      "$B/nothing_shared_cxx" >/dev/null 2>&1
+      >/dev/null 2>&1
     echo "$(awk -F, 'NR == 2 { print $2 }' "$work/empty.csv")" \
       "$(awk -F, 'NR == 3 { print $2 }' "$work/empty.csv")" \
       "$(awk '{ s += $1 } END { print s / NR }' "$work/syncs")" \
-      "$(awk -F, 'NR == 4 { print $2 }' "$work/empty.csv")" \
-      "$(awk -F, 'NR == 5 { print $2 }' "$work/empty.csv")" >>"$rounds"
+      "$(awk -F, 'NR == 4 { print $2 }' "$work/empty.csv")" >>"$rounds"
   done
   local withSyncs without r ru
   withSyncs=$(awk '{ print $2 / $1 }' "$rounds")
@@ -178,7 +176,7 @@ empty_run() {  # label, whether the goal applies (goal/none), then upd's argumen
   r=$(median <<<"$withSyncs" | two)
   ru=$(median <<<"$without" | two)
   row "$label" \
-    "$r with syncs, $ru without; rounds $(spread <<<"$withSyncs") and $(spread <<<"$without") (upd $(ms "$(awk '{ print $2 }' "$rounds" | median)"), of it syncing $(ms "$(awk '{ print $3 }' "$rounds" | median)"); the do-nothing $(ms "$(awk '{ print $1 }' "$rounds" | median)"), linked statically $(awk '{ print $4 / $1 }' "$rounds" | median | two) times that, with the C++ runtime shared $(awk '{ print $5 / $1 }' "$rounds" | median | two) times)" \
+    "$r with syncs, $ru without; rounds $(spread <<<"$withSyncs") and $(spread <<<"$without") (upd $(ms "$(awk '{ print $2 }' "$rounds" | median)"), of it syncing $(ms "$(awk '{ print $3 }' "$rounds" | median)"); the do-nothing $(ms "$(awk '{ print $1 }' "$rounds" | median)"), linked statically $(awk '{ print $4 / $1 }' "$rounds" | median | two) times that)" \
     "$([ "$goal" = goal ] && echo "≤ 2" || echo "none: shows the search for the application")" \
     "$([ "$goal" = goal ] && echo "with syncs $(verdict "$r" "<=" 2), without $(verdict "$ru" "<=" 2)")"
 }
