@@ -45,9 +45,9 @@ class TRegistry {
   /// Closes the current key, if any, without flushing it.
   void CloseKey();
   /// The system's reason for the last open or write that failed (for a write
-  /// after a refused open, the open's), empty after one that succeeded and after a close. The
-  /// failure's message stays the fixed text above; this is what a caller that
-  /// may show more can show.
+  /// after a refused open, the open's), empty after one that succeeded and
+  /// after a close. The failure's message stays the fixed text above; this is
+  /// what a caller that may show more can show.
   const std::string& LastFailure() const { return failure_; }
 
  private:
