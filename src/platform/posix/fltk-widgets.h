@@ -1,5 +1,5 @@
 #pragma once
-// The FLTK widgets of the window module: a form's window and the controls
+// The FLTK widgets of the window module: the dialog's window and the parts
 // inside it, which it owns.
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -69,6 +69,8 @@ class FormWindow : public Fl_Double_Window {
   void ShowCentred();
   /// Whether the window was activated since the last call.
   bool TakeActivation();
+  /// What the window's callbacks are given.
+  void* Context() const { return context_; }
 
  private:
   UpdCallback onClose_;
