@@ -280,11 +280,13 @@ void Registry() {
 // first activation, so the window never appears with an empty one.
 void Forms() {
   const char* caption = "upd platform check";
-  platform::Dialog dialog({.caption = caption,
-                           .client = {0, 0, 200, 100},
-                           .button = "OK",
-                           .buttonBounds = {8, 70, 75, 25},
-                           .listBounds = {8, 8, 184, 60}});
+  platform::DialogLayout layout;
+  layout.caption = caption;
+  layout.client = {0, 0, 200, 100};
+  layout.button = "OK";
+  layout.buttonBounds = {8, 70, 75, 25};
+  layout.listBounds = {8, 8, 184, 60};
+  platform::Dialog dialog(layout);
   dialog.OnShow = [&] {
     TStringList lines;
     lines.push_back("one");
