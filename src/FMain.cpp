@@ -1,25 +1,24 @@
 #include "FMain.h"
 
-#include <memory>
-
 #include "IniFile.h"
 #include "Script.h"
 #include "UpdateTools.h"
 
 namespace {
 
-// The stored description of the window, in pixels at 96 pixels per inch.
+// The stored description of the window, in pixels at 96 pixels per inch:
+// the status text is lbInfo, the button btExit, the list ListBox1.
 platform::DialogLayout MainLayout() {
   return {
       .caption = "Aktualiaztor",
       .client = {0, 0, 441, 176},
       .font = {"Tahoma", -11, false},
-      .status = "lbInfo",  // lbInfo
+      .status = "lbInfo",
       .statusBounds = {8, 16, 33, 13},
       .statusFont = {"Tahoma", -11, true},
-      .button = "Koniec",  // btExit
+      .button = "Koniec",
       .buttonBounds = {176, 136, 75, 25},
-      .listBounds = {8, 40, 417, 89},  // ListBox1
+      .listBounds = {8, 40, 417, 89},
       .lineHeight = 13,
   };
 }

@@ -85,12 +85,17 @@ void Dialog::Show() {
   RunHandler(OnShow);
   const UpdWindowApi& module = WindowModule();
   if (!native_) {
-    const UpdDialogLayout layout{layout_.caption.c_str(),  layout_.client.Width,
-                                 layout_.client.Height,    FontOf(layout_.font),
-                                 status_.c_str(),          RectOf(layout_.statusBounds),
-                                 FontOf(layout_.statusFont), layout_.button.c_str(),
-                                 RectOf(layout_.buttonBounds), RectOf(layout_.listBounds),
-                                 layout_.lineHeight};
+    const UpdDialogLayout layout{.caption = layout_.caption.c_str(),
+                                 .width = layout_.client.Width,
+                                 .height = layout_.client.Height,
+                                 .font = FontOf(layout_.font),
+                                 .status = status_.c_str(),
+                                 .status_bounds = RectOf(layout_.statusBounds),
+                                 .status_font = FontOf(layout_.statusFont),
+                                 .button = layout_.button.c_str(),
+                                 .button_bounds = RectOf(layout_.buttonBounds),
+                                 .list_bounds = RectOf(layout_.listBounds),
+                                 .line_height = layout_.lineHeight};
     native_ = new Native{module.dialog_create(&layout, CloseDialog, PressButton, this)};
     for (const std::string& line : lines_) module.add_line(native_->window, line.c_str());
   }

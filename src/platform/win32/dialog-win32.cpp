@@ -208,15 +208,14 @@ void Dialog::Show() {
 
   native_->font = MakeFont(layout_.font);
   native_->statusFont = MakeFont(layout_.statusFont);
-  native_->status =
-      native_->AddChild("STATIC", status_, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0,
-                        layout_.statusBounds, 0, native_->statusFont);
+  native_->status = native_->AddChild("STATIC", status_, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0,
+                                      layout_.statusBounds, 0, native_->statusFont);
   FitToCaption(native_->status, status_);
   native_->button = native_->AddChild("BUTTON", layout_.button, WS_TABSTOP | BS_DEFPUSHBUTTON, 0,
                                       layout_.buttonBounds, IDOK, native_->font);
-  native_->list = native_->AddChild("LISTBOX", "",
-                                    WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                                    WS_EX_CLIENTEDGE, layout_.listBounds, 0, native_->font);
+  native_->list =
+      native_->AddChild("LISTBOX", "", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                        WS_EX_CLIENTEDGE, layout_.listBounds, 0, native_->font);
   ::SendMessageA(native_->list, LB_SETITEMHEIGHT, 0, layout_.lineHeight);
   FillList(native_->list, lines_);
   ::ShowWindow(native_->window, SW_SHOWNORMAL);
