@@ -12,7 +12,6 @@
 
 #include "IniFile.h"
 #include "ini_cases.h"
-#include "platform/profile.h"
 #include "platform/system.h"
 #include "synctime.h"
 
@@ -32,12 +31,9 @@ int Write(const std::string& dir, int entries, int count) {
   const TIniFile ini(path);
   std::string section, key, value;
   const auto start = std::chrono::steady_clock::now();
-  {
-    const platform::ProfileWriteBatch batch;  // as a run of a script holds one
-    for (int i = 0; i < count; ++i) {
-      bench::WriteCase(i, entries, &section, &key, &value);
-      ini.WriteString(section, key, value);
-    }
+  for (int i = 0; i < count; ++i) {
+    bench::WriteCase(i, entries, &section, &key, &value);
+    ini.WriteString(section, key, value);
   }
   const double perWrite = Since(start, count);
   const double syncing = SecondsSyncing() / count;

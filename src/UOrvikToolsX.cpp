@@ -18,9 +18,12 @@ bool KillProcess(const std::string& name) {
   for (const platform::ProcessEntry& entry : *snapshot) {
     // Terminating ourselves would lose the run and its log.
     if (entry.id == self) continue;
-    bool matches =
-        byFullPath ? platform::RunsProgramFile(entry.id, GetPathFromPID(entry.id, false), wanted)
-                   : entry.exeFile == name;
+    bool matches = entry.exeFile == name;
+    if (byFullPath) {
+      const std::string image =
+          entry.imagePath ? *entry.imagePath : GetPathFromPID(entry.id, false);
+      matches = platform::RunsProgramFile(entry.id, image, wanted);
+    }
     if (matches) result = KillProcessByPID(entry.id);
   }
   return result;

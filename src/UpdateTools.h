@@ -7,7 +7,6 @@
 #include "IniFile.h"
 #include "RunLog.h"
 #include "RunSettings.h"
-#include "platform/profile.h"
 
 /// Everything the tool knows about the current run: the settings from the
 /// command line, the restart flag and the run log. One instance, GlobalData,
@@ -66,11 +65,6 @@ class TUpdateObj {
   void CheckRestart(const std::string& section);
 
   const TIniFile& FIniFile;
-
- private:
-  // An INI file the script writes again and again is then not made anew
-  // at every write.
-  platform::ProfileWriteBatch FIniWrites;
 };
 
 /// Joins directory, file name and extension with exactly one delimiter

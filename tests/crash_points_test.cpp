@@ -162,7 +162,7 @@ const CrashCase kCases[] = {
                 {"app/update/log.dat", kOldLog}},
      .moving = {},
      .rewritten = {"app/shop.ini", "app/update/log.dat"}},
-    // The later writes go over the copy the first one kept, and swap it in.
+    // Three writes of one file in a row, each replacing the file the last made.
     {.name = "INIrepeated",
      .script = "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n"
                "[OPER2]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n"

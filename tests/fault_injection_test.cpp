@@ -103,13 +103,6 @@ Outcome IniStopsToo(Outcome outcome) {
   return outcome;
 }
 
-// OPER3's write done, OPER4's refused: the script stops there.
-Outcome SecondIniStops() {
-  Outcome outcome = kIniStops;
-  outcome.iniHeld = "[Main]\nVersion=2.0\n";
-  return outcome;
-}
-
 Outcome BackupLeft(Outcome outcome) {
   outcome.backupLeft = true;
   return outcome;
@@ -148,9 +141,8 @@ const Fault kFaults[] = {
     {"backupMoveEIO", {}, {"renameat2", "_shop\"", "EIO"}, kCopyRestored},
     // The deletion of the backup once the new file is in place.
     {"backupDeleteEIO", {}, {"unlink", "_shop\"", "EIO"}, BackupLeft(kAllDone)},
-    // The INI file's new content: written to a temporary file, synced,
-    // closed, swapped with the file (which stays as the next write's
-    // temporary file, reopened and written over).
+    // The INI file's new content: written to a temporary file beside it,
+    // synced, closed and renamed over it.
     {"iniCreateEACCES", {}, {"openat", "app.ini.tmp", "EACCES"}, kIniStops},
     {"iniWriteEXDEV",  {}, {"write", "app.ini.tmp", "EXDEV"},  kIniStops},
     {"iniWriteEIO",    {}, {"write", "app.ini.tmp", "EIO"},    kIniStops},
@@ -161,13 +153,8 @@ const Fault kFaults[] = {
     {"iniFsyncEACCES", {}, {"fsync", "app.ini.tmp", "EACCES"}, kIniStops},
     {"iniFsyncENOSPC", {}, {"fsync", "app.ini.tmp", "ENOSPC"}, kIniStops},
     {"iniCloseEIO",    {}, {"close", "app.ini.tmp", "EIO"},    kIniStops},
-    {"iniSwapEXDEV",   {}, {"renameat2", "app.ini.tmp", "EXDEV"}, kIniStops},
-    {"iniSwapEIO",     {}, {"renameat2", "app.ini.tmp", "EIO"},   kIniStops},
-    // A file system that cannot swap: the new file is renamed into place.
-    {"iniSwapEINVAL",  {}, {"renameat2", "app.ini.tmp", "EINVAL"}, kAllDone},
-    // The kept file cannot be opened: a new one is made, the kept one removed.
-    {"iniReopenEIO",   {}, {"openat", "O_WRONLY|O_NONBLOCK|O_NOFOLLOW", "EIO"}, kAllDone},
-    {"iniRewriteTruncateEIO", {}, {"ftruncate", "app.ini.tmp", "EIO"}, SecondIniStops()},
+    {"iniRenameEXDEV", {}, {"rename", "app.ini.tmp", "EXDEV"}, kIniStops},
+    {"iniRenameEIO",   {}, {"rename", "app.ini.tmp", "EIO"},   kIniStops},
     // The registry store's new content.
     {"storeLockEIO",      {}, {"flock", ".reg>", "EIO"},        kStoreKept},
     {"storeWriteEIO",     {}, {"write", ".reg.tmp", "EIO"},     kStoreKept},

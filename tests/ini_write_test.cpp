@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <optional>
 
 #include "Errors.h"
 #include "IniFile.h"
@@ -190,28 +189,22 @@ TEST(IniWrite, ReplacedFileKeepsModeOwnerAndLink) {
 }
 
 // A replaced file can come back with the inode of a copy read before (freed
-// inodes are handed out again at once, and inside a batch the file and its
-// kept copy trade places at every write) and, where timestamps are coarse,
+// inodes are handed out again at once) and, where timestamps are coarse,
 // with its size and time too. Every reading must still see the last write.
 TEST(IniWrite, ReadingsSeeEveryWriteEvenWhenTheFileLooksTheSame) {
-  for (const bool batched : {false, true}) {
-    SCOPED_TRACE(batched ? "in a batch" : "alone");
-    TempDir dir;
-    const std::string path = dir / "app.ini";
-    const TIniFile ini(path);
-    std::optional<platform::ProfileWriteBatch> batch;
-    if (batched) batch.emplace();
-    for (int round = 0; round < 20; ++round) {
-      ini.WriteString("Main", "Version", "1");
-      ASSERT_EQ(ini.ReadString("Main", "Version", ""), "1");
-      struct stat read;
-      ASSERT_EQ(stat(path.c_str(), &read), 0);
-      ini.WriteString("Main", "Version", "2");
-      ini.WriteString("Main", "Version", "3");
-      const timespec times[2] = {{0, UTIME_OMIT}, read.st_mtim};
-      ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-      ASSERT_EQ(ini.ReadString("Main", "Version", ""), "3") << "round " << round;
-    }
+  TempDir dir;
+  const std::string path = dir / "app.ini";
+  const TIniFile ini(path);
+  for (int round = 0; round < 20; ++round) {
+    ini.WriteString("Main", "Version", "1");
+    ASSERT_EQ(ini.ReadString("Main", "Version", ""), "1");
+    struct stat read;
+    ASSERT_EQ(stat(path.c_str(), &read), 0);
+    ini.WriteString("Main", "Version", "2");
+    ini.WriteString("Main", "Version", "3");
+    const timespec times[2] = {{0, UTIME_OMIT}, read.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_EQ(ini.ReadString("Main", "Version", ""), "3") << "round " << round;
   }
 }
 
@@ -226,7 +219,6 @@ TEST(IniWrite, ReadingsUnderAnotherNameSeeEveryWrite) {
     WriteFile(path, "[Main]\nVersion=0\n");
     if (alias == std::string("link.ini")) fs::create_symlink(path, dir / alias);
     const TIniFile writer(path), reader(dir / alias);
-    const platform::ProfileWriteBatch batch;
     for (int round = 0; round < 10; ++round) {
       writer.WriteString("Main", "Version", "1");
       ASSERT_EQ(reader.ReadString("Main", "Version", ""), "1");
@@ -241,68 +233,41 @@ TEST(IniWrite, ReadingsUnderAnotherNameSeeEveryWrite) {
   }
 }
 
-// A run's writes happen in a batch, which keeps each replaced file to write
-// the next text of the same file over. Nothing of that may show: not in the
-// file, its mode and owner, another name of it, or the folder once the
-// batch is over.
-TEST(IniWriteBatch, RepeatedWritesLeaveTheFileAsWrittenAndNothingBeside) {
+// A write puts its text in a file beside the user's and renames that over
+// it. Nothing of that may show: not in the file, its mode and owner, another
+// name of it, or the folder, at any moment between writes.
+TEST(IniWrite, RepeatedWritesLeaveTheFileAsWrittenAndNothingBeside) {
   TempDir dir;
   const std::string path = dir / "app.ini";
   WriteFile(path, "[Main]\nVersion=1.0\nName=" + std::string(5000, 'n') + "\n");
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
   const bool chowned = chown(path.c_str(), 4321, 4321) == 0;  // only as root
-  {
-    const platform::ProfileWriteBatch batch;
-    const TIniFile ini(path);
-    for (int i = 0; i < 5; ++i) ini.WriteString("Main", "Version", std::to_string(i));
-    // Shorter than the kept copy, which held the long name.
-    ini.WriteString("Main", "Name", "short");
-    EXPECT_EQ(ReadFile(path), "[Main]\nVersion=4\nName=short\n");
+  const TIniFile ini(path);
+  for (int i = 0; i < 5; ++i) {
+    ini.WriteString("Main", "Version", std::to_string(i));
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{path}) << "after write " << i;
   }
+  ini.WriteString("Main", "Name", "short");
+  EXPECT_EQ(ReadFile(path), "[Main]\nVersion=4\nName=short\n");
   EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{path});
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  if (chowned) EXPECT_EQ(st.st_uid, 4321u);
+  if (chowned) {
+    EXPECT_EQ(st.st_uid, 4321u);
+  }
 }
 
-TEST(IniWriteBatch, AFileWithAnotherNameIsNeverWrittenOver) {
+TEST(IniWrite, AFileWithAnotherNameIsNeverWrittenOver) {
   TempDir dir;
   const std::string path = dir / "app.ini", other = dir / "other-name.ini";
   WriteFile(path, "[Main]\nVersion=1.0\n");
   fs::create_hard_link(path, other);
-  {
-    const platform::ProfileWriteBatch batch;
-    const TIniFile ini(path);
-    for (int i = 0; i < 3; ++i) ini.WriteString("Main", "Version", std::to_string(i));
-  }
+  const TIniFile ini(path);
+  for (int i = 0; i < 3; ++i) ini.WriteString("Main", "Version", std::to_string(i));
   EXPECT_EQ(ReadFile(path), "[Main]\nVersion=2\n");
   EXPECT_EQ(ReadFile(other), "[Main]\nVersion=1.0\n");
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{path, other}));
-}
-
-// Whatever takes the kept copy's name is someone else's file: it is neither
-// written over nor removed.
-TEST(IniWriteBatch, AFileInTheKeptCopysPlaceIsLeftAlone) {
-  TempDir dir;
-  const std::string path = dir / "app.ini";
-  WriteFile(path, "[Main]\nVersion=1.0\n");
-  std::string kept;
-  {
-    const platform::ProfileWriteBatch batch;
-    const TIniFile ini(path);
-    ini.WriteString("Main", "Version", "2.0");
-    for (const std::string& name : Listing(dir.path()))
-      if (name != path) kept = name;
-    ASSERT_FALSE(kept.empty()) << "no copy kept";
-    WriteFile(dir / "foreign", "foreign");
-    fs::rename(dir / "foreign", kept);
-    ini.WriteString("Main", "Version", "3.0");
-    ini.WriteString("Main", "Version", "4.0");
-  }
-  EXPECT_EQ(ReadFile(path), "[Main]\nVersion=4.0\n");
-  EXPECT_EQ(ReadFile(kept), "foreign");
-  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{path, kept}));
 }
 
 TEST(IniWrite, TextsEndAtTheirFirstZeroByte) {

@@ -9,14 +9,18 @@ namespace platform {
 struct ProcessEntry {
   uint32_t id;
   std::string exeFile;  // bare file name of the executable
+  // The full path of the image where the snapshot reads it anyway to name
+  // the executable (empty when it could not be read); absent where it would
+  // take a call per process, which ReadProcessImagePath then makes.
+  std::optional<std::string> imagePath;
 };
 
 /// The processes running now, in the system's order; nothing when no
 /// snapshot can be taken.
 std::optional<std::vector<ProcessEntry>> TakeProcessSnapshot();
 
-/// Full path of a process's image file. False, with the system's reason in
-/// *error, when the process cannot be inspected.
+/// Full path of a process's image file, read now. False, with the system's
+/// reason in *error, when the process cannot be inspected.
 bool ReadProcessImagePath(uint32_t id, std::string* path, std::string* error);
 
 /// A program file, as RunsProgramFile tells the processes running it.

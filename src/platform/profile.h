@@ -28,18 +28,6 @@ bool WriteProfileString(const std::string& path, const std::string& section, con
 bool ProfileEntryStorable(const std::string& section, const std::string& key,
                           const std::string& value);
 
-/// Writes made while one lives may keep the file each write replaces
-/// beside the new one, to write the next text of that file over instead of
-/// a new file; every kept file is removed when the last batch ends. A run of
-/// a script holds one for its operations. Not for threads of their own.
-class ProfileWriteBatch {
- public:
-  ProfileWriteBatch();
-  ~ProfileWriteBatch();
-  ProfileWriteBatch(const ProfileWriteBatch&) = delete;
-  ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
-};
-
 /// One key line of an INI file, as the profile reader sees it.
 struct ProfileKey {
   std::string name;       // blanks around it removed

@@ -1,6 +1,7 @@
-#include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,7 +11,6 @@
 #include "io.h"
 #include "platform/files.h"
 #include "resolve.h"
-#include "spare-files.h"
 
 namespace platform {
 
@@ -20,13 +20,6 @@ mode_t NewFileMode() {
   mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
-}
-
-// False with EINVAL where the file system cannot swap two names, and with
-// ENOENT where the file to replace has gone since it was read: the new file
-// then takes its name as it would without a batch.
-bool Swap(const std::string& a, const std::string& b) {
-  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 }  // namespace
@@ -49,21 +42,12 @@ bool SaveFileAtomically(const std::string& given, const std::vector<std::string_
 }
 
 bool ReplaceFile(const std::string& path, const std::vector<std::string_view>& pieces,
-                 const struct stat* old, std::string* error, Replaced replaced) {
-  // The replaced file is kept only where no other name shares it: it is
-  // written over later, which the other name would show.
-  const bool keep =
-      replaced == Replaced::kKeptWhileBatch && old && old->st_nlink == 1 && SparesWanted();
-  std::string temp;
-  UniqueFd fd = keep ? TakeSpare(path, &temp) : UniqueFd();
-  const bool reused = fd.valid();
-  if (!reused) {
-    temp = path + ".tmpXXXXXX";
-    fd.reset(::mkstemp(temp.data()));
-  }
+                 const struct stat* old, std::string* error) {
+  std::string temp = path + ".tmpXXXXXX";
+  UniqueFd fd(::mkstemp(temp.data()));
   auto fail = [&](bool removeTemp) {
     *error = std::strerror(errno);
-    if (removeTemp && ::unlink(temp.c_str()) == 0 && reused) NoteEntryRemoved(temp);
+    if (removeTemp) ::unlink(temp.c_str());
     return false;
   };
   if (!fd.valid()) return fail(false);
@@ -74,23 +58,11 @@ bool ReplaceFile(const std::string& path, const std::vector<std::string_view>& p
   // right the new file is simply ours.
   if (old && ::fchown(fd.get(), old->st_uid, old->st_gid) != 0) errno = 0;
   if (::fchmod(fd.get(), mode) != 0) return fail(true);
-  off_t size = 0;
-  for (std::string_view piece : pieces) {
+  for (std::string_view piece : pieces)
     if (!WriteAll(fd.get(), piece)) return fail(true);
-    size += static_cast<off_t>(piece.size());
-  }
-  if (reused && ::ftruncate(fd.get(), size) != 0) return fail(true);  // it held more
   if (::fsync(fd.get()) != 0) return fail(true);
   if (::close(fd.release()) != 0) return fail(true);
-
-  if (keep && Swap(temp, path)) {
-    if (!reused) NoteEntryAdded(temp);
-    KeepSpare(path, temp, *old);
-  } else {
-    if (keep && errno != EINVAL && errno != ENOENT) return fail(true);
-    if (::rename(temp.c_str(), path.c_str()) != 0) return fail(true);
-    if (reused) NoteEntryRemoved(temp);
-  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(true);
 
   if (!old) NoteEntryAdded(path);
   SyncDirectory(DirectoryOf(path));

@@ -22,16 +22,11 @@ bool WriteAll(int fd, std::string_view bytes);
 /// The directory that holds path: "." for a bare name, "/" for a file in the root.
 std::string DirectoryOf(const std::string& path);
 
-/// What becomes of the file a replace takes the place of: freed, or, while
-/// a ProfileWriteBatch lives, kept for the next replace of the same path to
-/// write over (see spare-files.h).
-enum class Replaced { kFreed, kKeptWhileBatch };
-
 /// Replaces the file at path, already resolved, by the pieces written to a
 /// new file beside it, as SaveFileAtomically does; old is the file's state
 /// now (its owner and mode are kept), or null when there is none.
 bool ReplaceFile(const std::string& path, const std::vector<std::string_view>& pieces,
-                 const struct stat* old, std::string* error, Replaced replaced = Replaced::kFreed);
+                 const struct stat* old, std::string* error);
 
 /// Flushes a directory's entries to disk, so a rename in it survives a crash.
 void SyncDirectory(const std::string& directory);

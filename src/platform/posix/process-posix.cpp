@@ -29,26 +29,6 @@ std::string ExeLink(uint32_t id) {
   return "/proc/" + std::to_string(id) + "/exe";
 }
 
-// The image paths read by the latest snapshot, by process id. Matching by
-// full path asks for the path of every entry right after the snapshot;
-// reading each /proc link a second time would double the cost of closing the
-// application. A path serves one request only, so a later one reads afresh.
-struct SnapshotPath {
-  uint32_t id;
-  std::string path;
-  int error;  // errno of the reading; 0 when the path was read
-  bool served;
-};
-std::vector<SnapshotPath> snapshotPaths;
-
-SnapshotPath* UnservedSnapshotPath(uint32_t id) {
-  auto it = std::lower_bound(snapshotPaths.begin(), snapshotPaths.end(), id,
-                             [](const SnapshotPath& entry, uint32_t v) { return entry.id < v; });
-  if (it == snapshotPaths.end() || it->id != id || it->served) return nullptr;
-  it->served = true;
-  return &*it;
-}
-
 bool ParsePid(const char* name, uint32_t* id) {
   if (*name == '\0') return false;
   uint64_t value = 0;
@@ -67,33 +47,24 @@ std::optional<std::vector<ProcessEntry>> TakeProcessSnapshot() {
   UniqueDir proc(::opendir("/proc"));
   if (!proc) return std::nullopt;
   std::vector<ProcessEntry> entries;
-  std::vector<SnapshotPath> paths;
   while (dirent* entry = ::readdir(proc.get())) {
     uint32_t id;
     if (!ParsePid(entry->d_name, &id)) continue;
+    // The executable is named by its image's path, which the entry keeps:
+    // matching by full path then reads no link a second time.
     std::string image;
-    const int error = ReadLink(ExeLink(id), &image) ? 0 : errno;
-    entries.push_back({id, image.substr(image.rfind('/') + 1)});
-    paths.push_back({id, std::move(image), error, false});
+    if (!ReadLink(ExeLink(id), &image)) image.clear();
+    std::string exeFile = image.substr(image.rfind('/') + 1);
+    entries.push_back({id, std::move(exeFile), std::move(image)});
   }
   std::sort(entries.begin(), entries.end(),
             [](const ProcessEntry& a, const ProcessEntry& b) { return a.id < b.id; });
-  std::sort(paths.begin(), paths.end(),
-            [](const SnapshotPath& a, const SnapshotPath& b) { return a.id < b.id; });
-  snapshotPaths = std::move(paths);
   return entries;
 }
 
 bool ReadProcessImagePath(uint32_t id, std::string* path, std::string* error) {
-  int reason = 0;
-  if (SnapshotPath* known = UnservedSnapshotPath(id)) {
-    reason = known->error;
-    if (reason == 0) *path = std::move(known->path);
-  } else if (!ReadLink(ExeLink(id), path)) {
-    reason = errno;
-  }
-  if (reason == 0) return true;
-  *error = std::strerror(reason);
+  if (ReadLink(ExeLink(id), path)) return true;
+  *error = std::strerror(errno);
   return false;
 }
 

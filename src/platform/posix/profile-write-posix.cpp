@@ -58,7 +58,7 @@ bool WriteProfileString(const std::string& given, const std::string& section,
   std::optional<std::string> updated = SetIniFileEntry(text, section, key, value);
   if (!updated) return false;
   const struct stat* replaced = locked.exists() ? &locked.st : nullptr;
-  const bool saved = ReplaceFile(path, {*updated}, replaced, &error, Replaced::kKeptWhileBatch);
+  const bool saved = ReplaceFile(path, {*updated}, replaced, &error);
   ForgetLoadedProfile(path, replaced);
   return saved;
 }

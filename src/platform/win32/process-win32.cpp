@@ -50,7 +50,7 @@ std::optional<std::vector<ProcessEntry>> TakeProcessSnapshot() {
   if (!toolHelp.first(snapshot.get(), &entry)) return std::nullopt;
   std::vector<ProcessEntry> entries;
   do {
-    entries.push_back({entry.th32ProcessID, entry.szExeFile});
+    entries.push_back({entry.th32ProcessID, entry.szExeFile, std::nullopt});
   } while (toolHelp.next(snapshot.get(), &entry));
   return entries;
 }

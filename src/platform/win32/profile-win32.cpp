@@ -189,10 +189,6 @@ bool ProfileSectionExists(const std::string& path, const std::string& section) {
   return IniSectionListsAKey(DocumentFor(path), section);
 }
 
-// Each write replaces its file whole: there is nothing to keep between them.
-ProfileWriteBatch::ProfileWriteBatch() = default;
-ProfileWriteBatch::~ProfileWriteBatch() = default;
-
 bool WriteProfileString(const std::string& given, const std::string& section,
                         const std::string& key, const std::string& value) {
   const std::string path = ProfilePath(given);
