@@ -278,7 +278,7 @@ void Registry() {
 
 // What OnShow puts into the list is in the native list before the window's
 // first activation, so the window never appears with an empty one.
-void Forms() {
+void DialogWindow() {
   const char* caption = "upd platform check";
   platform::DialogLayout layout;
   layout.caption = caption;
@@ -300,7 +300,7 @@ void Forms() {
     dialog.Close();
   };
   platform::Application::Run(dialog);  // wine-smoke.sh's time limit ends a run that hangs
-  Check(atActivation == 2, "lines put in as the form is shown, at its first activation: " +
+  Check(atActivation == 2, "lines put in as the dialog is shown, at its first activation: " +
                                std::to_string(atActivation));
 }
 
@@ -332,7 +332,7 @@ int main(int argc, char** argv) {
   Hashes(dir);
   Profiles(dir);
   Registry();
-  Forms();
+  DialogWindow();
   Processes();
   std::printf("platform check, code page %u: %d failure(s)\n", ::GetACP(), failures);
   return failures;

@@ -13,9 +13,9 @@
 
 // The dialog: its window owns the three parts, made here from the layout in
 // tab order (the status text takes no focus).
-struct UpdWindow : platform::FormWindow {
+struct UpdWindow : platform::DialogWindow {
   UpdWindow(const UpdDialogLayout& layout, UpdCallback onClose, UpdCallback onButton, void* context)
-      : FormWindow(layout.caption, layout.width, layout.height, onClose, context),
+      : DialogWindow(layout.caption, layout.width, layout.height, onClose, context),
         status(new platform::LabelWidget(layout.status_bounds, layout.status_font)),
         button(new platform::ButtonWidget(layout.button_bounds, layout.button, layout.font,
                                           /*isDefault=*/true)),
