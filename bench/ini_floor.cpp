@@ -2,19 +2,13 @@
 // a 1,000-entry file written to a new file that is then renamed over the
 // old one, with no reading, finding or checking around it.
 //
-// With "swap", the same write frees nothing: the text goes over a spare
-// file in place, and the spare is swapped with the file (RENAME_EXCHANGE),
-// so the replaced file becomes the next write's spare. The difference
-// between the two is what freeing the replaced file costs at every write.
-//
-// usage: ini_floor DIR ENTRIES COUNT [swap]
+// usage: ini_floor DIR ENTRIES COUNT
 // prints: seconds per write
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "ini_cases.h"
@@ -27,34 +21,21 @@ bool Replace(const std::string& temp, const std::string& path, const std::string
          ::close(fd) == 0 && ::rename(temp.c_str(), path.c_str()) == 0;
 }
 
-bool Swap(const std::string& spare, const std::string& path, const std::string& text) {
-  const int fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  return fd >= 0 &&
-         ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
-         ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::close(fd) == 0 &&
-         ::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool swap = argc == 5 && std::strcmp(argv[4], "swap") == 0;
-  if (argc != 4 && !swap) {
-    std::fprintf(stderr, "usage: ini_floor DIR ENTRIES COUNT [swap]\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: ini_floor DIR ENTRIES COUNT\n");
     return 2;
   }
   const std::string dir = argv[1];
   const std::string path = dir + "/app.ini", other = dir + "/app.ini.tmp";
   const int count = std::stoi(argv[3]);
   std::string text = bench::IniWithEntries(std::stoi(argv[2]));
-  if (swap && !Replace(other, path, text)) {
-    std::perror("ini_floor");
-    return 1;
-  }
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < count; ++i) {
     text[text.size() / 2] = static_cast<char>('a' + i % 26);
-    if (!(swap ? Swap(other, path, text) : Replace(other, path, text))) {
+    if (!Replace(other, path, text)) {
       std::perror("ini_floor");
       return 1;
     }

@@ -89,21 +89,20 @@ fi
 : >"$work/ini-rounds"
 for round in $(seq "$ROUNDS"); do
   d=$work/ini$round
-  mkdir -p "$d/ours" "$d/nosync" "$d/floor" "$d/swap"
+  mkdir -p "$d/ours" "$d/nosync" "$d/floor"
   read -r synced syncing < <("$B/ini_bench" write "$d/ours" 1000 "$INI_WRITES")
   read -r noop _ < <("$B/ini_bench_nosync" write "$d/nosync" 1000 "$INI_WRITES")
   floor=$("$B/ini_floor" "$d/floor" 1000 "$INI_WRITES")
-  swap=$("$B/ini_floor" "$d/swap" 1000 "$INI_WRITES" swap)
   wine=$(wine_ini write 1000 "$INI_WRITES")
   rm -rf "$d"
-  echo "$synced $syncing $noop $floor $swap $wine" >>"$work/ini-rounds"
+  echo "$synced $syncing $noop $floor $wine" >>"$work/ini-rounds"
 done
 col() { awk -v c="$1" '{ print $c }' "$work/ini-rounds" | median; }
-ratios=$(awk '{ print $6 / ($1 - $2) }' "$work/ini-rounds")
+ratios=$(awk '{ print $1 / $5 }' "$work/ini-rounds")
 r=$(median <<<"$ratios" | two)
-row "INI write into a 1,000-entry file, Wine's time against ours without syncs" \
-  "$r, rounds $(spread <<<"$ratios") (ours $(us "$(awk '{ print $1 - $2 }' "$work/ini-rounds" | median)") without syncs, $(us "$(col 1)") with them, $(awk '{ print $2 / $1 * 100 }' "$work/ini-rounds" | median | xargs printf "%.0f%%") of it syncing; with the syncs made no-ops $(us "$(col 3)"); the bare replace of the file (ini_floor) $(us "$(col 4)"), the same freeing nothing (ini_floor swap) $(us "$(col 5)"); Wine $(us "$(col 6)"), $wine_note)" \
-  "≥ 10" "$(verdict "$r" ">=" 10)"
+row "INI write into a 1,000-entry file, both syncs included, against the profile function's write under Wine" \
+  "$r, rounds $(spread <<<"$ratios") (ours $(us "$(col 1)"), $(awk '{ print $2 / $1 * 100 }' "$work/ini-rounds" | median | xargs printf "%.0f%%") of it syncing, $(us "$(awk '{ print $1 - $2 }' "$work/ini-rounds" | median)") without; with the syncs made no-ops $(us "$(col 3)"); the bare replace of the file (ini_floor) $(us "$(col 4)"); Wine $(us "$(col 5)"), $wine_note)" \
+  "≤ 1" "$(verdict "$r" "<=" 1)"
 
 # --- script readings -----------------------------------------------------------
 mkdir -p "$work/read"

@@ -9,6 +9,7 @@
 // case of its own).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <regex>
@@ -83,6 +84,30 @@ int Leftovers(const Scenario& s) {
   return count;
 }
 
+// For each point, whether a kill on entering it may find a temporary file:
+// one made by an earlier point and not yet renamed or removed before it.
+std::vector<bool> TemporaryFileMayExist(const std::vector<TracedCall>& points) {
+  std::vector<bool> may(points.size(), false);
+  for (size_t made = 0; made < points.size(); ++made) {
+    const std::string& line = points[made].line;
+    const size_t open = line.find('"'), close = line.find('"', open + 1);
+    if (!points[made].name.starts_with("open") || line.find("O_CREAT") == std::string::npos ||
+        close == std::string::npos)
+      continue;
+    const std::string name = line.substr(open, close - open + 1);  // quotes kept
+    if (name.find(".tmp") == std::string::npos && name.find(".upd-move-") == std::string::npos)
+      continue;
+    for (size_t at = made + 1; at < points.size(); ++at) {
+      may[at] = true;
+      const TracedCall& call = points[at];
+      if ((call.name.starts_with("rename") || call.name.starts_with("unlink")) &&
+          call.line.find(name) != std::string::npos)
+        break;
+    }
+  }
+  return may;
+}
+
 void LayOut(const Scenario& s, const CrashCase& c) {
   for (const auto& [path, content] : c.before) s.Write(path, content);
   s.Write("app/update/UPDATE.INI", c.script);
@@ -119,8 +144,10 @@ TEST_P(CrashPointTest, NoKillLosesOrHalfWritesAFile) {
       CallsBetween(ParseTrace(complete.Read("trace.txt")), c.from, c.to);
   ASSERT_FALSE(points.empty()) << "no calls between '" << c.from << "' and '" << c.to << "'";
 
+  const std::vector<bool> temporaryMayExist = TemporaryFileMayExist(points);
   int leftovers = 0, damaged = 0;
-  for (const TracedCall& point : points) {
+  for (size_t at = 0; at < points.size(); ++at) {
+    const TracedCall& point = points[at];
     Scenario s;
     LayOut(s, c);
     r = TracedRun(s, c, KillAt(point));
@@ -129,10 +156,17 @@ TEST_P(CrashPointTest, NoKillLosesOrHalfWritesAFile) {
     EXPECT_EQ(damage, "") << "killed at " << point.line;
     damaged += !damage.empty();
     leftovers += Leftovers(s) > 0;
+    // A temporary file stays only where the kill fell between its making
+    // and its rename: no earlier write leaves one behind.
+    if (!temporaryMayExist[at]) {
+      EXPECT_EQ(Leftovers(s), 0) << "killed at " << point.line;
+    }
   }
   std::cout << "[ crash    ] " << c.name << ": " << points.size()
             << " crash points, files lost or half written at " << damaged
-            << ", temporary files left at " << leftovers << "\n";
+            << ", temporary files left at " << leftovers << " (of "
+            << std::count(temporaryMayExist.begin(), temporaryMayExist.end(), true)
+            << " where one may be)\n";
   RecordProperty("crash_points", static_cast<int>(points.size()));
 }
 
