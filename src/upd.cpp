@@ -8,7 +8,7 @@
 #include "FMain.h"
 #include "UpdateTools.h"
 #include "Usage.h"
-#include "platform/forms.h"
+#include "platform/dialog.h"
 #include "platform/system.h"
 
 namespace {
