@@ -1,4 +1,5 @@
-// The floor of starting a program: a statically linked one that does nothing.
+// The floor of starting a program: one that does nothing, linked statically and as upd is
+// (see CMakeLists.txt).
 int main() {
   return 0;
 }

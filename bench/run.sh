@@ -3,7 +3,10 @@
 # in this same run, printed as a Markdown table. Builds the release preset.
 #
 #   bench/run.sh              # all figures (about a quarter of an hour)
+#   bench/run.sh copy ini empty       # only these groups of figures
 #   BENCH_DIR=/dev/shm bench/run.sh   # run the file figures on another file system
+#
+# The groups: copy, hash, ini (writes and readings), reg, empty, inirun, check.
 #
 # BENCH_ROUNDS (default 5) sets how many rounds the INI write and empty-run
 # figures take, INI_WRITES (default 10000) the writes of each INI round.
@@ -33,14 +36,19 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 two() { xargs printf "%.2f"; }
 spread() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f to %.2f", lo, hi }'; }
 row() { rows+=("| $1 | $2 | $3 | $4 |"); echo "$1: $2 (goal $3) $4" >&2; }
+groups=" $* "
+want() { [ "$groups" = "  " ] || [[ $groups == *" $1 "* ]]; }
 
 # --- COPY: upd against the floor program, and its growth ---------------------
+# copy_bench syncs the laid out tree before each run, as the files of a real
+# update were written long before it starts.
+if want copy; then
 copy() { "$B/copy_bench" "$UPD" "$B/copy_floor" "$1" "$2"; }
 read -r _ _ u1k f1k _ _ < <(copy 1000 3)
 read -r _ _ u10k f10k _ _ < <(copy 10000 3)
 read -r _ _ u100k f100k rss100k log100k < <(copy 100000 1)
 r=$(div "$u10k" "$f10k")
-row "COPY N=10,000, silent run against the plain moves" \
+row "COPY N=10,000, silent run against the plain moves, on files synced before the run" \
   "$r (upd $(ms "$u10k"), plain $(ms "$f10k"))" "≤ 1.5" "$(verdict "$r" "<=" 1.5)"
 r1=$(div "$u10k" "$u1k"); r2=$(div "$u100k" "$u10k")
 row "COPY growth: time(10,000) / time(1,000), time(100,000) / time(10,000)" \
@@ -51,8 +59,10 @@ r=$(div "$rss100k" "$budget")
 row "peak memory of the 100,000-operation run, against its log + 8 MiB" \
   "$r ($(( rss100k / 1024 )) MiB against $(( log100k / 1048576 )) + 8 MiB)" "≤ 1" \
   "$(verdict "$r" "<=" 1)"
+fi
 
 # --- SHA256: upd checking a new file against sha256sum reading it ------------
+if want hash; then
 SHA256SUM=$(command -v sha256sum)
 read -r _ _ sum1g upd1g rss1g < <("$B/hash_bench" "$UPD" "$SHA256SUM" 1024 5)
 read -r _ _ _ _ rss64m < <("$B/hash_bench" "$UPD" "$SHA256SUM" 64 5)
@@ -63,8 +73,10 @@ row "COPY of a 1 GiB new file with SHA256, upd's throughput against sha256sum's 
 r=$(div "$rss1g" "$rss64m")
 row "peak memory of that run against the same with a 64 MiB file" \
   "$r ($rss1g KiB against $rss64m KiB)" "≤ 1.1" "$(verdict "$r" "<=" 1.1)"
+fi
 
 # --- the Windows profile functions under Wine --------------------------------
+if want ini; then
 WINE=/usr/lib/wine/wine64
 # wine_ini write|read ENTRIES COUNT: seconds per call of the profile functions
 if [ -x "$WINE" ] && command -v x86_64-w64-mingw32-g++ >/dev/null; then
@@ -112,8 +124,10 @@ r=$(div "$wine_read" "$reading")
 row "reading a key of a 1,000-entry script, Wine's time against ours (a change is seen at once)" \
   "$r (ours $(us "$reading"), Wine $(us "$wine_read"), $wine_note)" "≥ 100" "$(verdict "$r" ">=" 100)"
 [ -x "$WINE" ] && { timeout 60 "$WINE"server -k 2>/dev/null || true; }
+fi
 
 # --- REG writes ------------------------------------------------------------------
+if want reg; then
 declare -A regWrites=([1000]=${REG_WRITES:-1000} [10000]=${REG_WRITES:-1000} [100000]=${REG_WRITES:-100})
 declare -A reg
 for values in 1000 10000 100000; do
@@ -124,10 +138,15 @@ r1=$(div "${reg[10000]}" "${reg[1000]}"); r2=$(div "${reg[100000]}" "${reg[10000
 row "REG write per stored value count: time(10,000) / time(1,000), time(100,000) / time(10,000)" \
   "$r1, $r2 ($(ms "${reg[1000]}"), $(ms "${reg[10000]}"), $(ms "${reg[100000]}") a write)" "≤ 11 each" \
   "$(awk -v a="$r1" -v b="$r2" 'BEGIN { print (a <= 11 && b <= 11) ? "met" : "missed" }')"
+fi
 
 # --- an empty script against a program that does nothing ------------------------
-# upd_synctime is upd reporting the seconds each run spent syncing, so that
-# the time without syncs comes from the very runs that synced.
+# nothing_dynamic is a C++ program that does nothing, compiled and linked as
+# upd is (its C++ runtime inside, the C library shared): the goal's measure.
+# nothing, linked statically, shows what being dynamic costs. upd_synctime is upd reporting the seconds each
+# run spent syncing, so that the time without syncs comes from the very runs
+# that synced.
+if want empty; then
 tool=$work/empty/app/update
 mkdir -p "$tool"
 cp "$B/upd_synctime" "$tool/upd"
@@ -135,13 +154,14 @@ cp "$B/upd_synctime" "$tool/upd"
 empty_run() {  # label, whether the goal applies (goal/none), then upd's arguments
   local label=$1 goal=$2; shift 2
   # Rounds of runs of each program, as for the INI writes; a round's line:
-  # nothing, upd, upd's syncing, the dynamic do-nothing (seconds per run).
+  # the do-nothing built as upd is, upd, upd's syncing, the static
+  # do-nothing (seconds per run).
   local rounds=$work/empty-rounds
   : >"$rounds"
   for _ in $(seq "$ROUNDS"); do
     : >"$work/syncs"
     UPD_BENCH_SYNC_LOG=$work/syncs hyperfine -N --warmup 10 --runs 100 \
-      --export-csv "$work/empty.csv" "$B/nothing" "$tool/upd $*" "$B/nothing_dynamic" \
+      --export-csv "$work/empty.csv" "$B/nothing_dynamic" "$tool/upd $*" "$B/nothing" \
       >/dev/null 2>&1
     echo "$(awk -F, 'NR == 2 { print $2 }' "$work/empty.csv")" \
       "$(awk -F, 'NR == 3 { print $2 }' "$work/empty.csv")" \
@@ -154,15 +174,17 @@ empty_run() {  # label, whether the goal applies (goal/none), then upd's argumen
   r=$(median <<<"$withSyncs" | two)
   ru=$(median <<<"$without" | two)
   row "$label" \
-    "$r with syncs, $ru without; rounds $(spread <<<"$withSyncs") and $(spread <<<"$without") (upd $(ms "$(awk '{ print $2 }' "$rounds" | median)"), of it syncing $(ms "$(awk '{ print $3 }' "$rounds" | median)"); nothing $(ms "$(awk '{ print $1 }' "$rounds" | median)"), linked dynamically $(awk '{ print $4 / $1 }' "$rounds" | median | two) times that)" \
+    "$r with syncs, $ru without; rounds $(spread <<<"$withSyncs") and $(spread <<<"$without") (upd $(ms "$(awk '{ print $2 }' "$rounds" | median)"), of it syncing $(ms "$(awk '{ print $3 }' "$rounds" | median)"); the do-nothing $(ms "$(awk '{ print $1 }' "$rounds" | median)"), linked statically $(awk '{ print $4 / $1 }' "$rounds" | median | two) times that)" \
     "$([ "$goal" = goal ] && echo "≤ 2" || echo "none: shows the search for the application")" \
     "$([ "$goal" = goal ] && echo "with syncs $(verdict "$r" "<=" 2), without $(verdict "$ru" "<=" 2)")"
 }
-empty_run "run with an empty script against a static program doing nothing" goal -s -x
+empty_run "run with an empty script against a do-nothing C++ program linked as upd is" goal -s -x
 empty_run "the same, naming an application to close that is not running" none \
   -s -x -w "$work/empty/app/app"
+fi
 
 # --- a run of N INI operations into one file, and its growth ---------------------
+if want inirun; then
 declare -A iniRun
 for n in 1000 10000 100000; do
   read -r _ _ _ iniRun[$n] < <("$B/ini_run_bench" "$UPD" "$n" "$([ "$n" = 100000 ] && echo 1 || echo 3)")
@@ -171,8 +193,10 @@ r1=$(div "${iniRun[10000]}" "${iniRun[1000]}"); r2=$(div "${iniRun[100000]}" "${
 row "INI run growth: time(10,000) / time(1,000), time(100,000) / time(10,000) operations into one 1,000-entry file" \
   "$r1, $r2 ($(ms "${iniRun[1000]}"), $(ms "${iniRun[10000]}"), $(ms "${iniRun[100000]}"))" "≤ 12 each" \
   "$(awk -v a="$r1" -v b="$r2" 'BEGIN { print (a <= 12 && b <= 12) ? "met" : "missed" }')"
+fi
 
 # --- upd-check: the lint and the plan of N sections ----------------------------
+if want check; then
 declare -A check
 for n in 1000 10000 100000; do
   read -r _ _ "check[lint,$n]" "check[plan,$n]" < <("$B/check_bench" build/release/upd-check "$n" 3)
@@ -184,6 +208,7 @@ for kind in lint plan; do
     "$r1, $r2 ($(ms "$t1"), $(ms "$t2"), $(ms "$t3"))" "≤ 12 each" \
     "$(awk -v a="$r1" -v b="$r2" 'BEGIN { print (a <= 12 && b <= 12) ? "met" : "missed" }')"
 done
+fi
 
 echo
 echo "| figure | measured | goal | |"

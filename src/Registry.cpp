@@ -31,9 +31,9 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   // The root itself is only opened, never created.
   if (rest.empty()) canCreate = false;
   platform::RegistryKey opened;
-  std::string error;
-  if (!opened.Open(root_key_, rest, canCreate, &error)) return false;
+  if (!opened.Open(root_key_, rest, canCreate, &failure_)) return false;
   current_key_ = std::move(opened);
+  failure_.clear();
   return true;
 }
 
@@ -51,11 +51,18 @@ void TRegistry::WriteFloat(const std::string& name, double value) {
 
 void TRegistry::CloseKey() {
   current_key_.Close();
+  failure_.clear();
 }
 
 void TRegistry::PutData(const std::string& name, platform::RegistryType type,
                         std::string_view data) {
   std::string error;
-  if (!current_key_.SetValue(name, type, data, &error))
-    throw ERegistryException("Failed to set data for '" + name + "'");
+  if (current_key_.SetValue(name, type, data, &error)) {
+    failure_.clear();
+    return;
+  }
+  // With no key open after a refused open, its reason says more than "no key
+  // is open".
+  if (current_key_.IsOpen() || failure_.empty()) failure_ = error;
+  throw ERegistryException("Failed to set data for '" + name + "'");
 }

@@ -44,10 +44,16 @@ class TRegistry {
   void WriteFloat(const std::string& name, double value);
   /// Closes the current key, if any, without flushing it.
   void CloseKey();
+  /// The system's reason for the last open or write that failed (for a write
+  /// after a refused open, the open's), empty after one that succeeded and
+  /// after a close. The failure's message stays the fixed text above; this is
+  /// what a caller that may show more can show.
+  const std::string& LastFailure() const { return failure_; }
 
  private:
   void PutData(const std::string& name, platform::RegistryType type, std::string_view data);
 
   uint32_t root_key_ = kHKeyCurrentUser;
   platform::RegistryKey current_key_;
+  std::string failure_;
 };

@@ -9,7 +9,7 @@
 #include "UpdateTools.h"
 #include "Usage.h"
 #include "platform/caches.h"
-#include "platform/forms.h"
+#include "platform/dialog.h"
 #include "platform/system.h"
 
 namespace {

@@ -25,7 +25,7 @@ TEST_F(LoopTest, DispatchesByTypeInNumberOrder) {
             (Lines{"PROC:ProcessOperationCopy: OPER1", "****:CheckRestart: 0",
                    "PROC:ProcessOperationINI: OPER2", "****:CheckRestart: 0",
                    "PROC:ProcessOperationREG:"}));
-  EXPECT_EQ(form.lbInfo.Caption(), "Akualizacja zakończona.");
+  EXPECT_EQ(form.Status(), "Akualizacja zakończona.");
 }
 
 TEST_F(LoopTest, StopsAtTheFirstGap) {
@@ -45,14 +45,14 @@ TEST_F(LoopTest, TypeIsMatchedExactlyAfterBlanksAndQuotesAreGone) {
   EXPECT_EQ(Run("[OPER1]\nTYP=copy\n[OPER2]\nTYP=\n[OPER3]\nX=1\n[OPER4]\nTYP=  REG  \n"
                 "[OPER5]\nTYP=\"REG\"\n[OPER6]\nTYP=REGS\n"),
             (Lines{"PROC:ProcessOperationREG:", "PROC:ProcessOperationREG:"}));
-  EXPECT_EQ(form.lbInfo.Caption(), "Akualizacja zakończona.");
+  EXPECT_EQ(form.Status(), "Akualizacja zakończona.");
 }
 
 TEST_F(LoopTest, MissingScriptRunsNothing) {
   Start({"-f", run.dir / "nothing.ini"});
   form.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
   EXPECT_EQ(OperationLines(GlobalData->FDebugInfo), Lines{});
-  EXPECT_EQ(form.lbInfo.Caption(), "Akualizacja zakończona.");
+  EXPECT_EQ(form.Status(), "Akualizacja zakończona.");
 }
 
 // The hidden window of a silent run gets every line too.
@@ -65,8 +65,8 @@ TEST_F(LoopTest, ListMirrorsTheRunLogInBothModes) {
     fresh.Start(args);
     TFrmMain& window = fresh.form;
     window.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
-    EXPECT_EQ(window.ListBox1.Items(), GlobalData->FDebugInfo);
-    EXPECT_GT(window.ListBox1.Items().size(), 10u);
+    EXPECT_EQ(window.Lines(), GlobalData->FDebugInfo);
+    EXPECT_GT(window.Lines().size(), 10u);
     EXPECT_TRUE(window.FExecuted);
   }
 }
@@ -74,13 +74,13 @@ TEST_F(LoopTest, ListMirrorsTheRunLogInBothModes) {
 TEST_F(LoopTest, SecondCallChangesNothing) {
   Run("[OPER1]\nTYP=REG\n");
   const Lines logged = GlobalData->FDebugInfo;
-  form.lbInfo.SetCaption("marker");
-  form.ListBox1.Add("extra");
+  form.SetStatus("marker");
+  form.AppendLine("extra");
   form.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
   form.FormActivate();
   EXPECT_EQ(GlobalData->FDebugInfo, logged);
-  EXPECT_EQ(form.lbInfo.Caption(), "marker");
-  EXPECT_EQ(form.ListBox1.Items().back(), "extra");
+  EXPECT_EQ(form.Status(), "marker");
+  EXPECT_EQ(form.Lines().back(), "extra");
 }
 
 struct RestartCase {

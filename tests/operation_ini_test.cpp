@@ -124,7 +124,7 @@ TEST_F(OperationIniTest, FailedWriteStopsTheLoop) {
               "[OPER2]\nTYP=INI\nFILE=second.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n"
               "[OPER3]\nTYP=INI\nFILE=third.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n"),
       EIniFileException);
-  EXPECT_EQ(form.lbInfo.Caption(), "Operacja: OPER2-INI");
+  EXPECT_EQ(form.Status(), "Operacja: OPER2-INI");
   EXPECT_TRUE(form.FExecuted);
   EXPECT_EQ(ReadFile(App("first.ini")), "[Main]\nVersion=2.0\n");
   EXPECT_FALSE(PathExists(App("third.ini")));

@@ -227,15 +227,25 @@ TEST(TRegistryTest, FailedWritesRaiseWithTheValueName) {
   TRegistry registry;
   EXPECT_EQ(registry.RootKey(), kHKeyCurrentUser);
   expectRaise(registry, "NoKeyOpen");
+  EXPECT_EQ(registry.LastFailure(), "no key is open");
+  // The reason of a refused open outlives the write it makes fail.
   registry.SetRootKey(0x80000009u);
   EXPECT_FALSE(registry.OpenKey("Software", true));
+  const std::string refusedOpen = registry.LastFailure();
+  EXPECT_NE(refusedOpen, "");
+  EXPECT_NE(refusedOpen, "no key is open");
   expectRaise(registry, "");
+  EXPECT_EQ(registry.LastFailure(), refusedOpen);
   registry.SetRootKey(kHKeyUsers);
   EXPECT_TRUE(registry.OpenKey("Software", true));
+  EXPECT_EQ(registry.LastFailure(), "");
   registry.WriteInteger("Fine", 1);
   expectRaise(registry, "line\nbreak\n");
+  EXPECT_NE(registry.LastFailure().find("cannot hold"), std::string::npos)
+      << registry.LastFailure();
   registry.CloseKey();
   expectRaise(registry, "Closed");
+  EXPECT_EQ(registry.LastFailure(), "no key is open");
 }
 
 }  // namespace

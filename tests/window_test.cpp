@@ -66,7 +66,7 @@ bool SameRect(const TRect& a, const TRect& b) {
 TEST_F(WindowTest, ShowsTheLayoutAndTheWholeRunLog) {
   Start(RegSection(1, "A") + RegSection(2, "B") + RegSection(3, "C"));
   TFrmMain form;
-  ASSERT_EQ(form.ListBox1.Items().size(), 0u);
+  ASSERT_EQ(form.Lines().size(), 0u);
   bool visible = false;
   TRect client, label, button, list;
   int topIndex = -1;
@@ -74,10 +74,10 @@ TEST_F(WindowTest, ShowsTheLayoutAndTheWholeRunLog) {
     form.FormActivate();
     visible = form.Visible();
     client = form.ClientRect();
-    label = form.lbInfo.BoundsRect();
-    button = form.btExit.BoundsRect();
-    list = form.ListBox1.BoundsRect();
-    topIndex = form.ListBox1.TopIndex();
+    label = form.StatusRect();
+    button = form.ButtonRect();
+    list = form.ListRect();
+    topIndex = form.TopIndex();
     form.Close();  // asked inside the handler: the loop ends once it has returned
   };
   Application::Run(form);
@@ -85,8 +85,8 @@ TEST_F(WindowTest, ShowsTheLayoutAndTheWholeRunLog) {
   EXPECT_TRUE(visible);
   EXPECT_FALSE(form.Visible());
   EXPECT_EQ(OperationsRun(), 3u);
-  EXPECT_EQ(form.lbInfo.Caption(), "Akualizacja zakończona.");
-  EXPECT_EQ(form.ListBox1.Items(), GlobalData->FDebugInfo);
+  EXPECT_EQ(form.Status(), "Akualizacja zakończona.");
+  EXPECT_EQ(form.Lines(), GlobalData->FDebugInfo);
   // Centred on the 1024 x 768 screen, at the client size of the description.
   EXPECT_TRUE(SameRect(client, {(1024 - 441) / 2, (768 - 176) / 2, 441, 176}));
   EXPECT_TRUE(SameRect(button, {176, 136, 75, 25}));
@@ -99,7 +99,7 @@ TEST_F(WindowTest, ShowsTheLayoutAndTheWholeRunLog) {
   EXPECT_GE(label.Height, 11);
   EXPECT_LE(label.Height, 16);
   // Far more lines than rows, and the view has stayed on the first ones.
-  EXPECT_GT(form.ListBox1.Items().size(), 89u / 13u);
+  EXPECT_GT(form.Lines().size(), 89u / 13u);
   EXPECT_EQ(topIndex, 0);
 }
 
@@ -113,7 +113,7 @@ TEST_F(WindowTest, ListHoldsTheStartUpLinesWhenTheWindowFirstAppears) {
   TFrmMain form;
   TStringList atFirstActivation;
   form.OnActivate = [&] {
-    if (!form.FExecuted) atFirstActivation = form.ListBox1.Items();
+    if (!form.FExecuted) atFirstActivation = form.Lines();
     form.FormActivate();
     form.Close();
   };
@@ -129,10 +129,10 @@ TEST_F(WindowTest, LabelFollowsItsCaption) {
   TFrmMain form;
   TRect longer, shorter;
   form.OnActivate = [&] {
-    form.lbInfo.SetCaption("Operacja: OPER1-INI and a good deal more");
-    longer = form.lbInfo.BoundsRect();
-    form.lbInfo.SetCaption("x");
-    shorter = form.lbInfo.BoundsRect();
+    form.SetStatus("Operacja: OPER1-INI and a good deal more");
+    longer = form.StatusRect();
+    form.SetStatus("x");
+    shorter = form.StatusRect();
     form.Close();
   };
   Application::Run(form);
@@ -153,8 +153,8 @@ TEST_F(WindowTest, ActivatesAgainWithoutARerunIgnoresEscapeAndClosesOnEnter) {
     closedAtLastActivation = form.CloseRequested();
     ++activations;
   };
-  auto click = form.btExit.OnClick;
-  form.btExit.OnClick = [&] {
+  auto click = form.OnButton;
+  form.OnButton = [&] {
     ++clicks;
     click();
   };
@@ -180,7 +180,7 @@ TEST_F(WindowTest, ActivatesAgainWithoutARerunIgnoresEscapeAndClosesOnEnter) {
   EXPECT_FALSE(closedAtLastActivation) << "Escape closed the window";
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(OperationsRun(), 2u);
-  EXPECT_EQ(form.ListBox1.Items(), GlobalData->FDebugInfo);
+  EXPECT_EQ(form.Lines(), GlobalData->FDebugInfo);
 }
 
 // The click waits in the queue before the run starts, so the first log line
@@ -203,9 +203,9 @@ TEST_F(WindowTest, ClickOnKoniecDuringTheRunEndsTheToolAfterTheLastOperation) {
     form.FormActivate();
     visibleAfterRun = form.Visible();
   };
-  auto click = form.btExit.OnClick;
-  form.btExit.OnClick = [&] {
-    if (captionAtClick.empty()) captionAtClick = form.lbInfo.Caption();
+  auto click = form.OnButton;
+  form.OnButton = [&] {
+    if (captionAtClick.empty()) captionAtClick = form.Status();
     click();
   };
   std::jthread watchdog([&] {
@@ -217,7 +217,7 @@ TEST_F(WindowTest, ClickOnKoniecDuringTheRunEndsTheToolAfterTheLastOperation) {
   EXPECT_EQ(captionAtClick.rfind("Operacja: ", 0), 0u) << captionAtClick;
   EXPECT_TRUE(visibleAfterRun);
   EXPECT_EQ(OperationsRun(), 5u);
-  EXPECT_EQ(form.lbInfo.Caption(), "Akualizacja zakończona.");
+  EXPECT_EQ(form.Status(), "Akualizacja zakończona.");
 }
 
 TEST_F(WindowTest, FailureShowsTheBoxAndTheWindowStaysWithItsCaption) {
@@ -240,9 +240,9 @@ TEST_F(WindowTest, FailureShowsTheBoxAndTheWindowStaysWithItsCaption) {
   EXPECT_TRUE(boxShown);
   EXPECT_TRUE(windowStayed);
   EXPECT_TRUE(boxGone);
-  EXPECT_EQ(form.lbInfo.Caption(), "Operacja: OPER2-INI");
+  EXPECT_EQ(form.Status(), "Operacja: OPER2-INI");
   EXPECT_EQ(OperationsRun(), 2u);
-  EXPECT_EQ(form.ListBox1.Items(), GlobalData->FDebugInfo);
+  EXPECT_EQ(form.Lines(), GlobalData->FDebugInfo);
 }
 
 }  // namespace

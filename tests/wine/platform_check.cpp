@@ -11,8 +11,8 @@
 #include "Checksum.h"
 #include "Errors.h"
 #include "platform/clock.h"
+#include "platform/dialog.h"
 #include "platform/files.h"
-#include "platform/forms.h"
 #include "platform/hash.h"
 #include "platform/path.h"
 #include "platform/process.h"
@@ -276,26 +276,31 @@ void Registry() {
   ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\UpdPlatformCheck");
 }
 
-// What OnShow puts into a list is in the native list before the window's
+// What OnShow puts into the list is in the native list before the window's
 // first activation, so the window never appears with an empty one.
-void Forms() {
+void DialogWindow() {
   const char* caption = "upd platform check";
-  platform::TForm form(caption, {0, 0, 200, 100}, {});
-  platform::TListBox list(form, {8, 8, 184, 84}, 13);
-  form.OnShow = [&] {
+  platform::DialogLayout layout;
+  layout.caption = caption;
+  layout.client = {0, 0, 200, 100};
+  layout.button = "OK";
+  layout.buttonBounds = {8, 70, 75, 25};
+  layout.listBounds = {8, 8, 184, 60};
+  platform::Dialog dialog(layout);
+  dialog.OnShow = [&] {
     TStringList lines;
     lines.push_back("one");
     lines.push_back("two");
-    list.Assign(lines);
+    dialog.SetLines(lines);
   };
   LRESULT atActivation = -1;
-  form.OnActivate = [&] {
+  dialog.OnActivate = [&] {
     HWND box = ::FindWindowExA(::FindWindowA(nullptr, caption), nullptr, "LISTBOX", nullptr);
     if (atActivation < 0) atActivation = box ? ::SendMessageA(box, LB_GETCOUNT, 0, 0) : -2;
-    form.Close();
+    dialog.Close();
   };
-  platform::Application::Run(form);  // wine-smoke.sh's time limit ends a run that hangs
-  Check(atActivation == 2, "lines put in as the form is shown, at its first activation: " +
+  platform::Application::Run(dialog);  // wine-smoke.sh's time limit ends a run that hangs
+  Check(atActivation == 2, "lines put in as the dialog is shown, at its first activation: " +
                                std::to_string(atActivation));
 }
 
@@ -327,7 +332,7 @@ int main(int argc, char** argv) {
   Hashes(dir);
   Profiles(dir);
   Registry();
-  Forms();
+  DialogWindow();
   Processes();
   std::printf("platform check, code page %u: %d failure(s)\n", ::GetACP(), failures);
   return failures;

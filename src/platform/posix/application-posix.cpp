@@ -1,14 +1,14 @@
 // The application object: one display connection for the process through
-// the window module, the event loop of the main form and the dispatch of its
+// the window module, the event loop of the dialog and the dispatch of its
 // handlers. The module is loaded by the first wish for a display, so a run
 // that never shows a window never loads the window toolkit.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/common/forms-handler.h"
-#include "platform/forms.h"
-#include "platform/posix/forms-native.h"
+#include "platform/common/dialog-handler.h"
+#include "platform/dialog.h"
+#include "platform/posix/dialog-native.h"
 #include "platform/posix/window-loader.h"
 #include "platform/system.h"
 
@@ -36,25 +36,25 @@ bool Application::OpenDisplay(std::string* reason) {
   return true;
 }
 
-void Application::Run(TForm& mainForm) {
-  mainForm.Show();
+void Application::Run(Dialog& dialog) {
+  dialog.Show();
   const UpdWindowApi& module = WindowModule();
-  UpdWindow* window = mainForm.native_->window;
+  UpdWindow* window = dialog.native_->window;
   // Until the first paint, or a while at most: a window manager may keep the
   // window unmapped, and the run must start all the same.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!module.window_painted(window) && std::chrono::steady_clock::now() < deadline)
+  while (!module.dialog_painted(window) && std::chrono::steady_clock::now() < deadline)
     module.wait(0.05);
-  module.window_take_activation(window);
-  RunHandler(mainForm.OnActivate);  // shown and painted: the first activation
+  module.dialog_take_activation(window);
+  RunHandler(dialog.OnActivate);  // shown and painted: the first activation
   // A close asked for inside a handler takes effect once the handler is over,
   // which it is whenever this loop gets control.
   for (;;) {
-    if (module.window_take_activation(window)) RunHandler(mainForm.OnActivate);
-    if (mainForm.CloseRequested()) break;
+    if (module.dialog_take_activation(window)) RunHandler(dialog.OnActivate);
+    if (dialog.CloseRequested()) break;
     module.wait(-1);
   }
-  module.window_hide(window);
+  module.dialog_hide(window);
   module.check();
 }
 

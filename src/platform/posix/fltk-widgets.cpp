@@ -97,30 +97,30 @@ void ListWidget::item_draw(void* item, int x, int y, int w, int h) const {
   fl_draw(item_text(item), x + 3, y, w - 6, h, FL_ALIGN_LEFT, nullptr, /*draw_symbols=*/0);
 }
 
-FormWindow::FormWindow(const std::string& caption, int width, int height, UpdCallback onClose,
-                       void* context)
+DialogWindow::DialogWindow(const std::string& caption, int width, int height, UpdCallback onClose,
+                           void* context)
     : Fl_Double_Window(width, height), onClose_(onClose), context_(context) {
   end();  // controls are added one by one, never by being made meanwhile
   copy_label(caption.c_str());
   size_range(w(), h(), w(), h());
   // The close box closes; Escape, which FLTK also routes here, does not.
   callback([](Fl_Widget* widget, void*) {
-    auto* window = static_cast<FormWindow*>(widget);
+    auto* window = static_cast<DialogWindow*>(widget);
     if (Fl::event() == FL_CLOSE) window->onClose_(window->context_);
   });
 }
 
-int FormWindow::handle(int event) {
+int DialogWindow::handle(int event) {
   if (event == FL_FOCUS) activated_ = true;  // the focus came from another window
   return Fl_Double_Window::handle(event);
 }
 
-void FormWindow::draw() {
+void DialogWindow::draw() {
   Fl_Double_Window::draw();
   painted_ = true;
 }
 
-void FormWindow::ShowCentred() {
+void DialogWindow::ShowCentred() {
   int x0 = 0, y0 = 0, width = 0, height = 0;
   Fl::screen_work_area(x0, y0, width, height, 0);
   position(x0 + (width - w()) / 2, y0 + (height - h()) / 2);
@@ -136,7 +136,7 @@ void FormWindow::ShowCentred() {
                   reinterpret_cast<unsigned char*>(&hints), 5);
 }
 
-bool FormWindow::TakeActivation() {
+bool DialogWindow::TakeActivation() {
   const bool activated = activated_;
   activated_ = false;
   return activated;

@@ -1,5 +1,5 @@
 #pragma once
-// The FLTK widgets of the window module: a form's window and the controls
+// The FLTK widgets of the window module: the dialog's window and the parts
 // inside it, which it owns.
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -12,7 +12,7 @@
 
 namespace platform {
 
-/// The sans-serif face and pixel size that stand in for a form's font.
+/// The sans-serif face and pixel size that stand in for a font of the layout.
 Fl_Font FaceOf(const UpdFont& font);
 int PixelSizeOf(const UpdFont& font);
 
@@ -56,11 +56,12 @@ class ListWidget : public Fl_Hold_Browser {
   int itemHeight_;
 };
 
-/// A form's window: fixed size, closed only by its close box (onClose is
+/// The dialog's window: fixed size, closed only by its close box (onClose is
 /// told), activated whenever it receives the keyboard focus from outside.
-class FormWindow : public Fl_Double_Window {
+class DialogWindow : public Fl_Double_Window {
  public:
-  FormWindow(const std::string& caption, int width, int height, UpdCallback onClose, void* context);
+  DialogWindow(const std::string& caption, int width, int height, UpdCallback onClose,
+               void* context);
   int handle(int event) override;
   void draw() override;
   /// Whether the window has been painted since it was shown.
@@ -69,6 +70,8 @@ class FormWindow : public Fl_Double_Window {
   void ShowCentred();
   /// Whether the window was activated since the last call.
   bool TakeActivation();
+  /// What the window's callbacks are given.
+  void* Context() const { return context_; }
 
  private:
   UpdCallback onClose_;

@@ -5,9 +5,9 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fileage-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file-lock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files-posix.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/forms-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hash-posix.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../common/forms-common.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../common/dialog-common.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-file.cpp

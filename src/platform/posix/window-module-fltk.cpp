@@ -11,45 +11,41 @@
 #include "platform/posix/fltk-widgets.h"
 #include "platform/posix/window-module.h"
 
-struct UpdWindow : platform::FormWindow {
-  using FormWindow::FormWindow;
+// The dialog: its window owns the three parts, made here from the layout in
+// tab order (the status text takes no focus).
+struct UpdWindow : platform::DialogWindow {
+  UpdWindow(const UpdDialogLayout& layout, UpdCallback onClose, UpdCallback onButton, void* context)
+      : DialogWindow(layout.caption, layout.width, layout.height, onClose, context),
+        status(new platform::LabelWidget(layout.status_bounds, layout.status_font)),
+        button(new platform::ButtonWidget(layout.button_bounds, layout.button, layout.font,
+                                          /*isDefault=*/true)),
+        list(new platform::ListWidget(layout.list_bounds, layout.line_height, layout.font)),
+        onButton_(onButton) {
+    status->SetText(layout.status);
+    button->callback(
+        [](Fl_Widget*, void* window) {
+          auto* self = static_cast<UpdWindow*>(window);
+          self->onButton_(self->Context());
+        },
+        this);
+    add(status);
+    add(button);
+    add(list);
+  }
+
+  platform::LabelWidget* status;
+  platform::ButtonWidget* button;
+  platform::ListWidget* list;
+
+ private:
+  UpdCallback onButton_;
 };
 
 namespace {
 
-using platform::ButtonWidget;
-using platform::LabelWidget;
-using platform::ListWidget;
-
 UpdRect RectOf(const Fl_Widget& widget) {
   return {widget.x(), widget.y(), widget.w(), widget.h()};
 }
-
-// Handles are the widgets themselves.
-UpdWidget* HandleOf(Fl_Widget* widget) {
-  return reinterpret_cast<UpdWidget*>(widget);
-}
-template <typename Widget>
-Widget* WidgetOf(UpdWidget* handle) {
-  return static_cast<Widget*>(reinterpret_cast<Fl_Widget*>(handle));
-}
-
-// A button of a form: a click goes to upd.
-class FormButton : public ButtonWidget {
- public:
-  FormButton(const UpdRect& bounds, const char* caption, const UpdFont& font, bool isDefault,
-             UpdCallback onClick, void* context)
-      : ButtonWidget(bounds, caption, font, isDefault), onClick_(onClick), context_(context) {
-    callback([](Fl_Widget* widget, void*) {
-      auto* button = static_cast<FormButton*>(widget);
-      button->onClick_(button->context_);
-    });
-  }
-
- private:
-  UpdCallback onClick_;
-  void* context_;
-};
 
 // FLTK ends the process when it cannot open the display, so the connection
 // is tried here first.
@@ -82,77 +78,62 @@ void ShowError(const char* title, const char* text) noexcept {
   platform::ShowErrorBox(title, text);
 }
 
-UpdWindow* WindowCreate(const char* caption, int width, int height, UpdCallback onClose,
+UpdWindow* DialogCreate(const UpdDialogLayout* layout, UpdCallback onClose, UpdCallback onButton,
                         void* context) noexcept {
-  return new UpdWindow(caption, width, height, onClose, context);
+  return new UpdWindow(*layout, onClose, onButton, context);
 }
 
-void WindowDestroy(UpdWindow* window) noexcept {
-  delete window;  // the window takes its widgets with it
+void DialogDestroy(UpdWindow* window) noexcept {
+  delete window;  // the window takes its parts with it
 }
 
-void WindowShow(UpdWindow* window) noexcept {
+void DialogShow(UpdWindow* window) noexcept {
   window->ShowCentred();
 }
 
-void WindowHide(UpdWindow* window) noexcept {
+void DialogHide(UpdWindow* window) noexcept {
   window->hide();
 }
 
-int WindowVisible(UpdWindow* window) noexcept {
+int DialogVisible(UpdWindow* window) noexcept {
   return window->shown() && window->visible();
 }
 
-int WindowPainted(UpdWindow* window) noexcept {
+int DialogPainted(UpdWindow* window) noexcept {
   return window->Painted();
 }
 
-int WindowTakeActivation(UpdWindow* window) noexcept {
+int DialogTakeActivation(UpdWindow* window) noexcept {
   return window->TakeActivation();
 }
 
-UpdRect WindowRect(UpdWindow* window) noexcept {
-  return RectOf(*window);
+UpdRect DialogRect(UpdWindow* window, int part) noexcept {
+  switch (part) {
+    case UPD_PART_STATUS:
+      return RectOf(*window->status);
+    case UPD_PART_BUTTON:
+      return RectOf(*window->button);
+    case UPD_PART_LIST:
+      return RectOf(*window->list);
+    default:
+      return RectOf(*window);
+  }
 }
 
-UpdWidget* Added(UpdWindow* window, Fl_Widget* widget) {
-  window->add(widget);
-  return HandleOf(widget);
+void SetStatus(UpdWindow* window, const char* text) noexcept {
+  window->status->SetText(text);
 }
 
-UpdWidget* LabelCreate(UpdWindow* window, UpdRect bounds, UpdFont font, const char* text) noexcept {
-  auto* label = new LabelWidget(bounds, font);
-  label->SetText(text);
-  return Added(window, label);
+void AddLine(UpdWindow* window, const char* line) noexcept {
+  window->list->add(line);
 }
 
-void LabelSetText(UpdWidget* label, const char* text) noexcept {
-  WidgetOf<LabelWidget>(label)->SetText(text);
+void ClearLines(UpdWindow* window) noexcept {
+  window->list->clear();
 }
 
-UpdWidget* ButtonCreate(UpdWindow* window, UpdRect bounds, const char* caption, UpdFont font,
-                        int isDefault, UpdCallback onClick, void* context) noexcept {
-  return Added(window, new FormButton(bounds, caption, font, isDefault != 0, onClick, context));
-}
-
-UpdWidget* ListCreate(UpdWindow* window, UpdRect bounds, int itemHeight, UpdFont font) noexcept {
-  return Added(window, new ListWidget(bounds, itemHeight, font));
-}
-
-void ListAdd(UpdWidget* list, const char* line) noexcept {
-  WidgetOf<ListWidget>(list)->add(line);
-}
-
-void ListClear(UpdWidget* list) noexcept {
-  WidgetOf<ListWidget>(list)->clear();
-}
-
-int ListTopIndex(UpdWidget* list) noexcept {
-  return std::max(0, WidgetOf<ListWidget>(list)->topline() - 1);
-}
-
-UpdRect WidgetRect(UpdWidget* widget) noexcept {
-  return RectOf(*WidgetOf<Fl_Widget>(widget));
+int TopIndex(UpdWindow* window) noexcept {
+  return std::max(0, window->list->topline() - 1);
 }
 
 const UpdWindowApi kApi = {
@@ -161,22 +142,18 @@ const UpdWindowApi kApi = {
     Wait,
     Check,
     ShowError,
-    WindowCreate,
-    WindowDestroy,
-    WindowShow,
-    WindowHide,
-    WindowVisible,
-    WindowPainted,
-    WindowTakeActivation,
-    WindowRect,
-    LabelCreate,
-    LabelSetText,
-    ButtonCreate,
-    ListCreate,
-    ListAdd,
-    ListClear,
-    ListTopIndex,
-    WidgetRect,
+    DialogCreate,
+    DialogDestroy,
+    DialogShow,
+    DialogHide,
+    DialogVisible,
+    DialogPainted,
+    DialogTakeActivation,
+    DialogRect,
+    SetStatus,
+    AddLine,
+    ClearLines,
+    TopIndex,
 };
 
 }  // namespace

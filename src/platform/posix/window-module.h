@@ -12,10 +12,9 @@ extern "C" {
 /// The name of its entry point, a UpdWindowEntry.
 #define UPD_WINDOW_MODULE_ENTRY "upd_window_module"
 /// Raised whenever the table below changes.
-#define UPD_WINDOW_MODULE_ABI 1
+#define UPD_WINDOW_MODULE_ABI 2
 
-typedef struct UpdWindow UpdWindow;  // a form's window; it owns its widgets
-typedef struct UpdWidget UpdWidget;  // a control inside a window
+typedef struct UpdWindow UpdWindow;  // the dialog's window, with its parts
 
 typedef struct {
   int left, top, width, height;
@@ -25,6 +24,23 @@ typedef struct {
   int height;  // negative: character height in pixels
   int bold;
 } UpdFont;
+
+/// The dialog as laid out; strings are copied by dialog_create.
+typedef struct {
+  const char* caption;
+  int width, height;  // of the client area
+  UpdFont font;       // of the button and the list
+  const char* status;
+  UpdRect status_bounds;
+  UpdFont status_font;
+  const char* button;
+  UpdRect button_bounds;
+  UpdRect list_bounds;
+  int line_height;
+} UpdDialogLayout;
+
+/// The parts whose place can be asked for.
+enum { UPD_PART_CLIENT, UPD_PART_STATUS, UPD_PART_BUTTON, UPD_PART_LIST };
 
 /// A call back into upd with the context given along; it always returns.
 typedef void (*UpdCallback)(void* context);
@@ -43,34 +59,28 @@ typedef struct {
   /// The modal failure box: stop icon, text and OK button, under title.
   void (*show_error)(const char* title, const char* text);
 
-  /// A fixed-size window; on_close runs when its close box is used.
-  UpdWindow* (*window_create)(const char* caption, int width, int height, UpdCallback on_close,
-                              void* context);
-  void (*window_destroy)(UpdWindow* window);
+  /// The dialog, not yet shown; on_close runs when its close box is used,
+  /// on_button when its button is pressed.
+  UpdWindow* (*dialog_create)(const UpdDialogLayout* layout, UpdCallback on_close,
+                              UpdCallback on_button, void* context);
+  void (*dialog_destroy)(UpdWindow* window);
   /// Shows it centred on the desktop, offering only moving and closing.
-  void (*window_show)(UpdWindow* window);
-  void (*window_hide)(UpdWindow* window);
-  int (*window_visible)(UpdWindow* window);
+  void (*dialog_show)(UpdWindow* window);
+  void (*dialog_hide)(UpdWindow* window);
+  int (*dialog_visible)(UpdWindow* window);
   /// Whether it has been painted since it was shown.
-  int (*window_painted)(UpdWindow* window);
+  int (*dialog_painted)(UpdWindow* window);
   /// Whether it was activated (got the focus from outside) since the last call.
-  int (*window_take_activation)(UpdWindow* window);
-  /// Client area; left and top: its place on the screen.
-  UpdRect (*window_rect)(UpdWindow* window);
+  int (*dialog_take_activation)(UpdWindow* window);
+  /// Where a part is; for the client, left and top: its place on the screen.
+  UpdRect (*dialog_rect)(UpdWindow* window, int part);
 
-  /// A static text sized to its text, left and top fixed.
-  UpdWidget* (*label_create)(UpdWindow* window, UpdRect bounds, UpdFont font, const char* text);
-  void (*label_set_text)(UpdWidget* label, const char* text);
-  /// A push button; the default one is pressed by Enter.
-  UpdWidget* (*button_create)(UpdWindow* window, UpdRect bounds, const char* caption, UpdFont font,
-                              int is_default, UpdCallback on_click, void* context);
-  /// A list of text lines in rows of item_height pixels.
-  UpdWidget* (*list_create)(UpdWindow* window, UpdRect bounds, int item_height, UpdFont font);
-  void (*list_add)(UpdWidget* list, const char* line);
-  void (*list_clear)(UpdWidget* list);
+  /// The status text, which takes the size of its text, its corner fixed.
+  void (*set_status)(UpdWindow* window, const char* text);
+  void (*add_line)(UpdWindow* window, const char* line);
+  void (*clear_lines)(UpdWindow* window);
   /// Index of the first line in view.
-  int (*list_top_index)(UpdWidget* list);
-  UpdRect (*widget_rect)(UpdWidget* widget);
+  int (*top_index)(UpdWindow* window);
 } UpdWindowApi;
 
 typedef const UpdWindowApi* (*UpdWindowEntry)(void);

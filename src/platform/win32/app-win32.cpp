@@ -1,15 +1,15 @@
 #include <cstdio>
 #include <string>
 
-#include "forms-win32.h"
+#include "dialog-win32.h"
 #include "platform/path.h"
 #include "platform/system.h"
 
 namespace platform {
 
 void DispatchQueued(MSG& message) {
-  HWND form = ShownFormWindow();
-  if (form && ::IsDialogMessageA(form, &message)) return;
+  HWND shown = ShownDialogWindow();
+  if (shown && ::IsDialogMessageA(shown, &message)) return;
   ::TranslateMessage(&message);
   ::DispatchMessageA(&message);
 }
@@ -30,18 +30,18 @@ bool Application::OpenDisplay(std::string* reason) {
   return false;
 }
 
-// The form closes only between two handlers: a close asked for while the
+// The dialog closes only between two handlers: a close asked for while the
 // run is going takes effect once the run has returned here.
-void Application::Run(TForm& mainForm) {
-  mainForm.Show();
-  if (!ShownFormWindow()) {  // no window could be made: run the update all the same
-    RunHandler(mainForm.OnActivate);
+void Application::Run(Dialog& dialog) {
+  dialog.Show();
+  if (!ShownDialogWindow()) {  // no window could be made: run the update all the same
+    RunHandler(dialog.OnActivate);
     return;
   }
   MSG message;
-  while (!mainForm.CloseRequested() && ::GetMessageA(&message, nullptr, 0, 0) > 0)
+  while (!dialog.CloseRequested() && ::GetMessageA(&message, nullptr, 0, 0) > 0)
     DispatchQueued(message);
-  if (HWND window = ShownFormWindow()) ::ShowWindow(window, SW_HIDE);
+  if (HWND window = ShownDialogWindow()) ::ShowWindow(window, SW_HIDE);
 }
 
 void Application::ProcessMessages() {
@@ -61,7 +61,7 @@ bool Application::ShowError(const std::string& title, const std::string& text) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     return false;
   }
-  HWND owner = ShownFormWindow();
+  HWND owner = ShownDialogWindow();
   ::MessageBoxA(owner && ::IsWindowVisible(owner) ? owner : nullptr, text.c_str(), title.c_str(),
                 MB_ICONSTOP | MB_OK);
   return true;

@@ -1,6 +1,6 @@
 # The Win32 backend: the Windows API the tool names, in its ANSI forms.
 set(UPD_PLATFORM_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/../common/forms-common.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../common/dialog-common.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-file.cpp
@@ -13,7 +13,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/common-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dirs-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files-win32.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/forms-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hash-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process-win32.cpp

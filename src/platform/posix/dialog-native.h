@@ -1,11 +1,11 @@
 #pragma once
-#include "platform/forms.h"
+#include "platform/dialog.h"
 #include "platform/posix/window-module.h"
 
 namespace platform {
 
-/// A shown form's side in the window module: its window.
-struct TForm::Native {
+/// A shown dialog's side in the window module: its window.
+struct Dialog::Native {
   UpdWindow* window;
 };
 
