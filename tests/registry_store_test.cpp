@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/caches.h"
 #include "platform/posix/reg-store.h"
 #include "platform/registry.h"
 #include "support/EnvGuard.h"
@@ -90,6 +91,7 @@ TEST_F(RegistryStoreTest, OpenWithCreationMakesTheStoreAndTheKeys) {
 // Writes reuse what they parsed last only while the file still holds what
 // they left in it: an edit by hand between two writes survives the second.
 TEST_F(RegistryStoreTest, EditBetweenTwoWritesIsKept) {
+  const platform::RunCaches caches;  // which keep what a write parsed
   RegistryKey key;
   std::string error;
   ASSERT_TRUE(key.Open(kHkcu, "Shop", true, &error)) << error;

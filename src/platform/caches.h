@@ -23,8 +23,13 @@ class RunCaches {
   struct Profiles;  // the parsed INI files, as the backend keeps them
   Profiles& profiles() { return *profiles_; }
 
+  struct RegistryStore;  // the registry store file last read or written, where one is kept
+  /// Made at its first use, by the backend that keeps a store file.
+  RegistryStore& registryStore();
+
  private:
   std::unique_ptr<Profiles> profiles_;
+  std::shared_ptr<RegistryStore> registryStore_;  // shared: destroyed without its definition here
   RunCaches* previous_;
 };
 

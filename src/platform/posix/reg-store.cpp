@@ -13,6 +13,7 @@
 #include "fd.h"
 #include "file-lock.h"
 #include "io.h"
+#include "platform/caches.h"
 
 namespace platform {
 
@@ -81,21 +82,21 @@ std::optional<RegDocument> ParseText(const std::string& text, const std::string&
   return doc;
 }
 
-// The store file this process wrote or read last, with its parsed form: a
-// run of many REG writes then parses the file once, not twice a write. It is
-// used only while the file holds exactly that text, whoever wrote it.
-struct KnownStore {
+}  // namespace
+
+// The store file the run wrote or read last, with its parsed form: a run of
+// many REG writes then parses the file once, not twice a write. It is used
+// only while the file holds exactly that text, whoever wrote it.
+struct RunCaches::RegistryStore {
   std::string path;
   std::string text;
   std::optional<RegDocument> doc;
 };
 
-KnownStore& Known() {
-  static KnownStore known;
-  return known;
+RunCaches::RegistryStore& RunCaches::registryStore() {
+  if (!registryStore_) registryStore_ = std::make_shared<RegistryStore>();
+  return *registryStore_;
 }
-
-}  // namespace
 
 std::string RegistryFilePath(uint32_t root, std::string* error) {
   std::optional<std::string> name = RootKeyName(root);
@@ -165,7 +166,9 @@ bool UpdateRegistryFile(uint32_t root, const std::function<bool(RegDocument&)>& 
   std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
   if (real) path = real.get();
 
-  KnownStore& known = Known();
+  RunCaches* run = RunCaches::Current();
+  RunCaches::RegistryStore scratch;  // kept for this write only, where no run keeps one
+  RunCaches::RegistryStore& known = run ? run->registryStore() : scratch;
   std::string text;
   if (!ReadStore(locked.fd.get(), locked.st, path, &text, error)) return false;
   if (!known.doc || known.path != path || known.text != text) {
