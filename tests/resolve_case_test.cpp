@@ -1,5 +1,6 @@
 // The lookup without regard to case keeps what it learned of a directory
-// between calls; these cases check that it never answers from a stale picture.
+// between calls while a run keeps its caches; these cases check that it
+// never answers from a stale picture.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "Text.h"
+#include "platform/caches.h"
 #include "platform/files.h"
 #include "platform/posix/name-index.h"
 #include "platform/posix/resolve.h"
@@ -31,7 +33,13 @@ TEST(NameHashes, HoldsEachOccurrenceUntilItIsRemoved) {
   for (int i = 0; i < 1000; ++i) EXPECT_TRUE(names.MayContain(std::to_string(i) + "N"));
 }
 
-TEST(ResolveCase, SeesChangesMadeByOthersAndByItself) {
+// The lookups of a run, which keep what they learn.
+class KeptLookups : public testing::Test {
+ protected:
+  const platform::RunCaches caches_;
+};
+
+TEST_F(KeptLookups, SeeChangesMadeByOthersAndByItself) {
   TempDir dir;
   for (int i = 0; i < 50; ++i) WriteFile(dir / std::to_string(i), "");
   WriteFile(dir / "Data", "");
@@ -65,7 +73,7 @@ TEST(ResolveCase, SeesChangesMadeByOthersAndByItself) {
 // A change of its own marks a directory as changed; where another process
 // changed it before that, unseen, the kept picture of it is not carried
 // over, or a second name that matches would stay hidden behind the first.
-TEST(ResolveCase, OwnChangeAfterAnUnseenOneDoesNotHideIt) {
+TEST_F(KeptLookups, OwnChangeAfterAnUnseenOneDoesNotHideIt) {
   TempDir dir;
   WriteFile(dir / "Data", "");
   WriteFile(dir / "other", "");
@@ -82,7 +90,7 @@ TEST(ResolveCase, OwnChangeAfterAnUnseenOneDoesNotHideIt) {
 // The folder of a path is remembered as resolved: a folder that another
 // process renames, replaces by another letter case or turns into a file is
 // looked up afresh.
-TEST(ResolveCase, FolderRememberedUntilItIsNoLongerThere) {
+TEST_F(KeptLookups, FolderRememberedUntilItIsNoLongerThere) {
   namespace fs = std::filesystem;
   TempDir dir;
   fs::create_directories(dir / "Data");
@@ -116,12 +124,16 @@ TEST_P(LookupTest, TakesTheExactNameElseTheOnlyVariant) {
   TempDir dir;
   for (const std::string& file : c.files) WriteFile(dir / file, file);
   struct stat entry;
-  bool ambiguous = !c.ambiguous;
-  EXPECT_EQ(platform::ResolveCase(dir / c.asked, &entry, &ambiguous), dir / c.found);
-  EXPECT_EQ(ambiguous, c.ambiguous);
+  auto expectFound = [&](const char* when) {
+    bool ambiguous = !c.ambiguous;
+    EXPECT_EQ(platform::ResolveCase(dir / c.asked, &entry, &ambiguous), dir / c.found) << when;
+    EXPECT_EQ(ambiguous, c.ambiguous) << when;
+  };
+  expectFound("read from the folders, no caches kept");
+  const platform::RunCaches caches;
+  expectFound("first asked in a run");
   // Asked again, the directories' kept pictures must answer the same.
-  EXPECT_EQ(platform::ResolveCase(dir / c.asked, &entry, &ambiguous), dir / c.found);
-  EXPECT_EQ(ambiguous, c.ambiguous);
+  expectFound("asked again in the run");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Nothing that writes makes one more name beside several that match: it
 // would be a third spelling, and neither of the others the one written.
-TEST(ResolveCase, WritersMakeNoNameWhereSeveralMatch) {
+TEST_F(KeptLookups, WritersMakeNoNameWhereSeveralMatch) {
   namespace fs = std::filesystem;
   TempDir dir;
   WriteFile(dir / "Data", "1");
@@ -180,7 +192,7 @@ TEST(ResolveCase, WritersMakeNoNameWhereSeveralMatch) {
 
 // The folders a run names are looked up as the user spelled them, however
 // the run writes them; their case variants are never taken for them.
-TEST(ResolveCase, NamedFoldersAreTakenAsSpelled) {
+TEST_F(KeptLookups, NamedFoldersAreTakenAsSpelled) {
   TempDir dir;
   WriteFile(dir / "app/update/x", "mine");
   WriteFile(dir / "App/update/x", "other");

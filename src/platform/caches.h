@@ -27,9 +27,14 @@ class RunCaches {
   /// Made at its first use, by the backend that keeps a store file.
   RegistryStore& registryStore();
 
+  struct CaseLookups;  // what the lookups of names without regard to letter case know of folders
+  /// Made at its first use, by the backend whose names are case-sensitive.
+  CaseLookups& caseLookups();
+
  private:
   std::unique_ptr<Profiles> profiles_;
   std::shared_ptr<RegistryStore> registryStore_;  // shared: destroyed without its definition here
+  std::shared_ptr<CaseLookups> caseLookups_;      // the same
   RunCaches* previous_;
 };
 

@@ -10,6 +10,7 @@
 #include "fd.h"
 #include "io.h"
 #include "name-index.h"
+#include "platform/caches.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "resolve.h"
@@ -53,9 +54,33 @@ struct DirectoryIndex {
 // than this starts afresh rather than grow without end.
 constexpr size_t kMaxIndexes = 64;
 
-std::unordered_map<std::string, DirectoryIndex>& Indexes() {
-  static std::unordered_map<std::string, DirectoryIndex> indexes;
-  return indexes;
+// The directory indexes (by IndexKey) and the resolved folders (see
+// ResolvedFolder) of the run's caches.
+struct ResolvedFolder {
+  std::string path;
+  dev_t dev;
+  ino_t ino;
+};
+
+}  // namespace
+
+struct RunCaches::CaseLookups {
+  std::unordered_map<std::string, DirectoryIndex> indexes;
+  std::unordered_map<std::string, ResolvedFolder> folders;
+};
+
+RunCaches::CaseLookups& RunCaches::caseLookups() {
+  if (!caseLookups_) caseLookups_ = std::make_shared<CaseLookups>();
+  return *caseLookups_;
+}
+
+namespace {
+
+// What the run keeps for the lookups; null while no run keeps anything, when
+// every lookup reads the folder.
+RunCaches::CaseLookups* Kept() {
+  RunCaches* run = RunCaches::Current();
+  return run ? &run->caseLookups() : nullptr;
 }
 
 // One key per directory however it is written: "a/b/", "a/b" and "" (".").
@@ -95,8 +120,10 @@ void Stamp(DirectoryIndex& index, const struct stat& st) {
 // The index of dir as the directory is now; null when it cannot be read.
 // known: the directory's state just taken, if the caller has it.
 DirectoryIndex* CurrentIndex(const std::string& dir, const struct stat* known) {
+  RunCaches::CaseLookups* kept = Kept();
+  if (!kept) return nullptr;
   const std::string key = IndexKey(dir);
-  auto& indexes = Indexes();
+  auto& indexes = kept->indexes;
   struct stat st;
   if (known)
     st = *known;
@@ -162,7 +189,9 @@ struct EntryChange {
 };
 
 void NoteEntryChanges(const std::string& dir, const std::vector<EntryChange>& changes) {
-  auto& indexes = Indexes();
+  RunCaches::CaseLookups* kept = Kept();
+  if (!kept) return;
+  auto& indexes = kept->indexes;
   auto it = indexes.find(IndexKey(dir));
   if (it == indexes.end()) return;
   struct stat st;
@@ -242,27 +271,22 @@ std::string ResolveEachComponent(const std::string& path, bool* ambiguous) {
 // entry looked up in it is found there (which proves the resolved path still
 // names existing folders); a case variant of one of its components made
 // meanwhile by another process goes unseen, as in the directory indexes.
-struct ResolvedFolder {
-  std::string path;
-  dev_t dev;
-  ino_t ino;
-};
-
-std::unordered_map<std::string, ResolvedFolder>& ResolvedFolders() {
-  static std::unordered_map<std::string, ResolvedFolder> folders;
-  return folders;
-}
+// Kept only while a run keeps its caches.
 
 // The folder as resolved before, unchecked.
 const std::string* RememberedFolder(const std::string& given) {
-  auto& folders = ResolvedFolders();
+  RunCaches::CaseLookups* kept = Kept();
+  if (!kept) return nullptr;
+  auto& folders = kept->folders;
   auto it = folders.find(given);
   return it == folders.end() ? nullptr : &it->second.path;
 }
 
 // The folder as resolved before, if it is still there; *st its state.
 std::optional<std::string> KnownFolder(const std::string& given, struct stat* st) {
-  auto& folders = ResolvedFolders();
+  RunCaches::CaseLookups* kept = Kept();
+  if (!kept) return std::nullopt;
+  auto& folders = kept->folders;
   auto it = folders.find(given);
   if (it == folders.end()) return std::nullopt;
   if (::stat(it->second.path.c_str(), st) == 0 && S_ISDIR(st->st_mode) &&
@@ -283,9 +307,11 @@ std::string ResolveFolder(const std::string& given, struct stat* st) {
     resolved = ResolveEachComponent(given, &ambiguous);
     if (::stat(resolved.c_str(), st) != 0 || !S_ISDIR(st->st_mode)) return {};
   }
-  auto& folders = ResolvedFolders();
-  if (folders.size() >= kMaxIndexes) folders.clear();
-  folders[given] = {resolved, st->st_dev, st->st_ino};
+  if (RunCaches::CaseLookups* kept = Kept()) {
+    auto& folders = kept->folders;
+    if (folders.size() >= kMaxIndexes) folders.clear();
+    folders[given] = {resolved, st->st_dev, st->st_ino};
+  }
   return resolved;
 }
 
@@ -295,7 +321,9 @@ namespace {
 
 // The NamedPaths that live, the latest last. The run owns its own; the file
 // functions that look paths up here are handed no run, so the object makes
-// itself known while it lives.
+// itself known while it lives. A global that stays, outside the run's caches:
+// it is no cache but what the user named, which every lookup must honour
+// whether or not caches are kept, so that the plain path stays the correct one.
 std::vector<const NamedPaths*>& LivingNamedPaths() {
   static std::vector<const NamedPaths*> living;
   return living;
