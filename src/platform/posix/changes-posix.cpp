@@ -1,3 +1,9 @@
+// Every change this process makes to the file system: files written,
+// replaced, moved and removed, folders made, lock files made. Kept in one
+// place because the run's caches (the case lookups of resolve-posix.cpp, the
+// parsed INI files) trust what they know only as long as they are told of
+// this process's own changes; only this file tells them.
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -7,9 +13,11 @@
 #include <cstring>
 #include <string>
 
+#include "Errors.h"
 #include "fd.h"
 #include "io.h"
 #include "platform/files.h"
+#include "profile-cache.h"
 #include "resolve.h"
 
 namespace platform {
@@ -41,8 +49,10 @@ bool SaveFileAtomically(const std::string& given, const std::vector<std::string_
   return ReplaceFile(path, pieces, replacing ? &old : nullptr, error);
 }
 
-bool ReplaceFile(const std::string& path, const std::vector<std::string_view>& pieces,
-                 const struct stat* old, std::string* error) {
+namespace {
+
+bool WriteInPlaceOf(const std::string& path, const std::vector<std::string_view>& pieces,
+                    const struct stat* old, std::string* error) {
   std::string temp = path + ".tmpXXXXXX";
   UniqueFd fd(::mkstemp(temp.data()));
   auto fail = [&](bool removeTemp) {
@@ -69,11 +79,180 @@ bool ReplaceFile(const std::string& path, const std::vector<std::string_view>& p
   return true;
 }
 
+}  // namespace
+
+bool ReplaceFile(const std::string& path, const std::vector<std::string_view>& pieces,
+                 const struct stat* old, std::string* error) {
+  const bool replaced = WriteInPlaceOf(path, pieces, old, error);
+  // Whether or not the new file got in place, a parsed copy of what was
+  // there is read again rather than trusted.
+  ForgetLoadedProfile(path, old);
+  return replaced;
+}
+
+int OpenToLock(const std::string& path, bool create) {
+  // A lock file made here is not told to the case lookups: the folder's new
+  // time makes them read it again, and such a file is made once per run.
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+}
+
+bool MakeFolders(const std::string& dir, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    *error = what + ": " + std::strerror(errno);
+    return false;
+  };
+  for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+    std::string prefix = dir.substr(0, slash);
+    if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
+      return fail("cannot create " + prefix);
+    if (slash == std::string::npos) break;
+  }
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return fail("cannot use " + dir);
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return fail("cannot use " + dir);
+  }
+  return true;
+}
+
 // unlink never removes a directory (EISDIR), which is what is wanted here.
 bool RemoveFile(const std::string& given) {
   const std::string path = ResolveCase(given);
   if (::unlink(path.c_str()) != 0) return false;
   NoteEntryRemoved(path);
+  return true;
+}
+
+// Folders.
+
+namespace {
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Up to and including the last '/'; empty when there is none.
+std::string DirectoryPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+bool ForceDirectories(const std::string& given) {
+  if (given.empty()) throw EInOutError("Cannot create a directory: the path is empty");
+  std::string dir = given;
+  if (dir.back() == '/') dir.pop_back();
+  // The root is always present; where drives exist the same goes for a drive
+  // root ("C:"), but here a short name such as "/a" is an ordinary folder.
+  if (dir.empty() || IsDirectory(ResolveCase(dir)) || DirectoryPart(dir) == dir) return true;
+  if (!ForceDirectories(DirectoryPart(dir))) return false;
+  // The parents exist now, so only the last component may be kept as given;
+  // where several names match it, none is taken and none is added.
+  bool ambiguous;
+  const std::string path = ResolveCase(dir, nullptr, &ambiguous);
+  if (ambiguous) return false;
+  if (::mkdir(path.c_str(), 0777) != 0) return errno == EEXIST && IsDirectory(path);
+  NoteEntryAdded(path);
+  return true;
+}
+
+// Moves.
+
+namespace {
+
+// Keeps errno of the failure across the clean-up calls that follow it.
+class SavedErrno {
+ public:
+  SavedErrno() : saved_(errno) {}
+  ~SavedErrno() { errno = saved_; }
+
+ private:
+  int saved_;
+};
+
+// A rename that fails with EEXIST rather than replace. Where the file system
+// refuses RENAME_NOREPLACE, a hard link (which never replaces either) and the
+// removal of the old name do the same.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  if (::unlink(from.c_str()) != 0) {
+    SavedErrno keep;
+    ::unlink(to.c_str());  // a move leaves one name, never two
+    return false;
+  }
+  return true;
+}
+
+bool CopyData(int in, int out) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(out, std::string_view(buffer, static_cast<size_t>(n)))) return false;
+  }
+}
+
+// Across file systems: a full copy under a temporary name beside the
+// destination, put in place without replacing, then the source removed. Any
+// failure removes what was made and leaves the source alone.
+bool MoveAcross(const std::string& from, const std::string& to) {
+  UniqueFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st;
+  if (!in.valid() || ::fstat(in.get(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EXDEV;
+    return false;
+  }
+
+  std::string temp = DirectoryOf(to) + "/.upd-move-XXXXXX";
+  UniqueFd out(::mkostemp(temp.data(), O_CLOEXEC));
+  if (!out.valid()) return false;
+  auto fail = [&] {
+    SavedErrno keep;
+    ::unlink(temp.c_str());
+    return false;
+  };
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  if (!CopyData(in.get(), out.get()) || ::fchmod(out.get(), st.st_mode & 07777) != 0 ||
+      ::futimens(out.get(), times) != 0 || ::fsync(out.get()) != 0 || ::close(out.release()) != 0)
+    return fail();
+  if (!RenameNoReplace(temp, to)) return fail();
+  if (::unlink(from.c_str()) != 0) {
+    SavedErrno keep;
+    ::unlink(to.c_str());  // the source could not go: the move did not happen
+    return false;
+  }
+  SyncDirectory(DirectoryOf(to));
+  return true;
+}
+
+}  // namespace
+
+bool MoveFileNoReplace(const std::string& fromGiven, const std::string& toGiven) {
+  // A destination that exists in another letter case resolves to it, and so
+  // counts as existing; so does one that several names match.
+  struct stat st;
+  bool ambiguous;
+  const std::string from = ResolveCase(fromGiven, &st),
+                    to = ResolveCase(toGiven, nullptr, &ambiguous);
+  if (st.st_mode == 0 && ::lstat(from.c_str(), &st) != 0) return false;
+  if (ambiguous) {
+    errno = EEXIST;
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (!RenameNoReplace(from, to) && !(errno == EXDEV && MoveAcross(from, to))) return false;
+  NoteEntryMoved(from, to);
   return true;
 }
 

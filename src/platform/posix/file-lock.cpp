@@ -60,10 +60,10 @@ bool LockForUpdate(const std::string& path, LockMissing missing, LockedFile* fil
     errno = EWOULDBLOCK;
     return false;
   };
-  const int create = missing == LockMissing::kCreate ? O_CREAT : 0;
+  const bool create = missing == LockMissing::kCreate;
   for (int round = 0; round < kMaxRounds; ++round) {
     // Without blocking: opening a pipe for reading would wait for a writer.
-    file->fd.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | create, 0666));
+    file->fd.reset(OpenToLock(path, create));
     struct stat now;
     if (!file->fd.valid()) {
       if (errno != ENOENT || create) return Fail(error, "cannot open " + path);

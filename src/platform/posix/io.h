@@ -22,11 +22,22 @@ bool WriteAll(int fd, std::string_view bytes);
 /// The directory that holds path: "." for a bare name, "/" for a file in the root.
 std::string DirectoryOf(const std::string& path);
 
+// The changes to the file system made by the facilities of this platform,
+// all in changes-posix.cpp, which keeps the run's caches true of them.
+
 /// Replaces the file at path, already resolved, by the pieces written to a
 /// new file beside it, as SaveFileAtomically does; old is the file's state
 /// now (its owner and mode are kept), or null when there is none.
 bool ReplaceFile(const std::string& path, const std::vector<std::string_view>& pieces,
                  const struct stat* old, std::string* error);
+
+/// Opens path for reading without blocking, to lock it; where create is set,
+/// a missing file is made empty. The descriptor, or -1 with errno.
+int OpenToLock(const std::string& path, bool create);
+
+/// Makes dir (absolute) and every missing folder above it; false, with the
+/// reason in *error, unless dir is a folder afterwards.
+bool MakeFolders(const std::string& dir, std::string* error);
 
 /// Flushes a directory's entries to disk, so a rename in it survives a crash.
 void SyncDirectory(const std::string& directory);

@@ -11,7 +11,6 @@
 #include "io.h"
 #include "platform/common/ini-file.h"
 #include "platform/profile.h"
-#include "profile-cache.h"
 #include "resolve.h"
 
 namespace platform {
@@ -58,9 +57,7 @@ bool WriteProfileString(const std::string& given, const std::string& section,
   std::optional<std::string> updated = SetIniFileEntry(text, section, key, value);
   if (!updated) return false;
   const struct stat* replaced = locked.exists() ? &locked.st : nullptr;
-  const bool saved = ReplaceFile(path, {*updated}, replaced, &error);
-  ForgetLoadedProfile(path, replaced);
-  return saved;
+  return ReplaceFile(path, {*updated}, replaced, &error);
 }
 
 }  // namespace platform

@@ -50,22 +50,6 @@ std::string Join(std::string dir, const std::string& name) {
   return dir + name;
 }
 
-bool MakeDirectories(const std::string& dir, std::string* error) {
-  for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-    std::string prefix = dir.substr(0, slash);
-    if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
-      return Fail(error, "cannot create " + prefix);
-    if (slash == std::string::npos) break;
-  }
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) return Fail(error, "cannot use " + dir);
-  if (!S_ISDIR(st.st_mode)) {
-    errno = ENOTDIR;
-    return Fail(error, "cannot use " + dir);
-  }
-  return true;
-}
-
 bool ReadStore(int fd, const struct stat& st, const std::string& path, std::string* text,
                std::string* error) {
   if (ReadAll(fd, st, text, kMaxStoreSize)) return true;
@@ -150,7 +134,7 @@ std::optional<RegDocument> ReadRegistryFile(uint32_t root, std::string* error) {
 bool UpdateRegistryFile(uint32_t root, const std::function<bool(RegDocument&)>& change,
                         std::string* error) {
   std::string path = RegistryFilePath(root, error);
-  if (path.empty() || !MakeDirectories(DirectoryOf(path), error)) return false;
+  if (path.empty() || !MakeFolders(DirectoryOf(path), error)) return false;
 
   LockedFile locked;
   if (!LockForUpdate(path, LockMissing::kCreate, &locked, error)) {

@@ -30,7 +30,8 @@ inline constexpr const char* kAmbiguousName =
 
 /// Tell the lookups of ResolveCase that this process has just made or
 /// removed the entry at path (as resolved), so that a change of its own does
-/// not make them read the whole directory again.
+/// not make them read the whole directory again. Called only where the
+/// changes are made, changes-posix.cpp.
 void NoteEntryAdded(const std::string& path);
 void NoteEntryRemoved(const std::string& path);
 /// The same for an entry moved from one path to another.

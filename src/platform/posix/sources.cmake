@@ -1,10 +1,9 @@
 set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/application-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/changes-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock-posix.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dirs-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fileage-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file-lock.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/files-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hash-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/dialog-common.cpp
@@ -15,7 +14,6 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../common/profile-listing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/root-keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io-posix.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/move-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/name-index.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process-posix.cpp
