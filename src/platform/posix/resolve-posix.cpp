@@ -54,8 +54,7 @@ struct DirectoryIndex {
 // than this starts afresh rather than grow without end.
 constexpr size_t kMaxIndexes = 64;
 
-// The directory indexes (by IndexKey) and the resolved folders (see
-// ResolvedFolder) of the run's caches.
+// A folder as paths were last resolved in it; see RememberedFolder.
 struct ResolvedFolder {
   std::string path;
   dev_t dev;
@@ -64,6 +63,8 @@ struct ResolvedFolder {
 
 }  // namespace
 
+// What the lookups keep while a run keeps its caches: the directory indexes
+// by IndexKey, the resolved folders by the folder as given.
 struct RunCaches::CaseLookups {
   std::unordered_map<std::string, DirectoryIndex> indexes;
   std::unordered_map<std::string, ResolvedFolder> folders;
@@ -272,7 +273,7 @@ std::string ResolveEachComponent(const std::string& path, bool* ambiguous) {
 // names existing folders); a case variant of one of its components made
 // meanwhile by another process goes unseen, as in the directory indexes.
 // Kept only while a run keeps its caches.
-
+//
 // The folder as resolved before, unchecked.
 const std::string* RememberedFolder(const std::string& given) {
   RunCaches::CaseLookups* kept = Kept();
