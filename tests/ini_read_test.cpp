@@ -8,6 +8,7 @@
 
 #include "IniFile.h"
 #include "platform/caches.h"
+#include "platform/common/ini-engine.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -207,6 +208,44 @@ TEST(IniRead, BinaryAndHugeFilesDoNotBreakTheReader) {
   std::string line(1 << 20, 'x');
   WriteFile(dir / "huge.ini", "[S]\nK=" + line + "\n" + line + "\n[T]\nK=t\n");
   EXPECT_EQ(TIniFile(dir / "huge.ini").ReadString("T", "K", ""), "t");
+}
+
+// Every user of the text walks it with the one line reader: its lines end at
+// LF, CR LF or a lone CR, blank lines are counted but not handed out, and the
+// byte positions are what the writer splices at.
+TEST(IniLineReader, SplitsAndClassifiesEveryKindOfLine) {
+  using platform::IniLine;
+  const std::string text = " [ S ] x\r\n\t;note\r\v\nk = v \n\nbare\r\n[open\n=\r";
+  struct Expected {
+    size_t begin, end, next, number;
+    IniLine::Kind kind;
+    const char* name;
+    const char* value;
+    bool hasValue;
+  };
+  const Expected expected[] = {
+      {0, 8, 10, 0, IniLine::kHeader, "S", "", false},
+      {10, 16, 17, 1, IniLine::kComment, "", "", false},
+      // the lone vertical tab between CR and LF is a blank line of its own
+      {19, 25, 26, 3, IniLine::kKey, "k", "v", true},
+      {27, 31, 33, 5, IniLine::kKey, "bare", "", false},
+      {33, 38, 39, 6, IniLine::kKey, "[open", "", false},
+      {39, 40, 41, 7, IniLine::kKey, "", "", true},
+  };
+  platform::IniLineReader reader(text);
+  IniLine line;
+  for (const Expected& e : expected) {
+    ASSERT_TRUE(reader.Next(&line)) << e.number;
+    EXPECT_EQ(line.begin, e.begin) << e.number;
+    EXPECT_EQ(line.end, e.end) << e.number;
+    EXPECT_EQ(line.next, e.next) << e.number;
+    EXPECT_EQ(line.number, e.number);
+    EXPECT_EQ(line.kind, e.kind) << e.number;
+    EXPECT_EQ(line.name, e.name) << e.number;
+    EXPECT_EQ(line.value, e.value) << e.number;
+    EXPECT_EQ(line.hasValue, e.hasValue) << e.number;
+  }
+  EXPECT_FALSE(reader.Next(&line));
 }
 
 // A script larger than a megabyte is read section by section from an index;

@@ -115,20 +115,18 @@ Place Locate(std::string_view text, std::string_view section, std::string_view k
   bool inside = upperSection.empty();
   place.sectionFound = inside;
   IniLineReader reader(text);
-  for (IniLine span; reader.Next(&span);) {
-    const IniLineMeaning line = ReadIniLine(reader.TextOf(span));
-    if (line.kind == IniLineMeaning::kBlank) continue;
-    if (line.kind == IniLineMeaning::kHeader) {
+  for (IniLine line; reader.Next(&line);) {
+    if (line.kind == IniLine::kHeader) {
       if (inside) break;
       if (upperSection.empty() || !SameIniName(line.name, upperSection, charset)) continue;
       inside = place.sectionFound = true;
-      place.lastLine = span;
+      place.lastLine = line;
       continue;
     }
     if (!inside) continue;
-    place.lastLine = span;
-    if (line.kind == IniLineMeaning::kKey && SameIniName(line.name, upperKey, charset)) {
-      place.keyLine = span;
+    place.lastLine = line;
+    if (line.kind == IniLine::kKey && SameIniName(line.name, upperKey, charset)) {
+      place.keyLine = line;
       break;
     }
   }

@@ -35,34 +35,33 @@ std::string_view TrimIniSpace(std::string_view text) {
 }
 
 bool IniLineReader::Next(IniLine* line) {
-  if (pos_ >= text_.size()) return false;
-  size_t end = pos_;
-  while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
-  size_t next = end;
-  if (next < text_.size()) next += text_.compare(next, 2, "\r\n") == 0 ? 2 : 1;
-  *line = {pos_, end, next};
-  pos_ = next;
-  return true;
-}
+  while (pos_ < text_.size()) {
+    const size_t begin = pos_;
+    size_t end = begin;
+    while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
+    size_t next = end;
+    if (next < text_.size()) next += text_.compare(next, 2, "\r\n") == 0 ? 2 : 1;
+    pos_ = next;
+    const size_t number = number_++;
 
-std::vector<IniLine> SplitIniLines(std::string_view text) {
-  std::vector<IniLine> lines;
-  IniLineReader reader(text);
-  for (IniLine line; reader.Next(&line);) lines.push_back(line);
-  return lines;
-}
-
-IniLineMeaning ReadIniLine(std::string_view text) {
-  const std::string_view line = TrimIniSpace(text);
-  if (line.empty()) return {IniLineMeaning::kBlank, {}, {}, false};
-  const size_t close = line.front() == '[' ? line.rfind(']') : std::string_view::npos;
-  if (close != std::string_view::npos)
-    return {IniLineMeaning::kHeader, TrimIniSpace(line.substr(1, close - 1)), {}, false};
-  if (line.front() == ';') return {IniLineMeaning::kComment, {}, {}, false};
-  const size_t eq = line.find('=');
-  if (eq == std::string_view::npos) return {IniLineMeaning::kKey, line, {}, false};
-  return {IniLineMeaning::kKey, TrimIniSpace(line.substr(0, eq)), TrimIniSpace(line.substr(eq + 1)),
-          true};
+    const std::string_view text = TrimIniSpace(text_.substr(begin, end - begin));
+    if (text.empty()) continue;
+    *line = {begin, end, next, number, IniLine::kKey, text, {}, false};
+    const size_t close = text.front() == '[' ? text.rfind(']') : std::string_view::npos;
+    if (close != std::string_view::npos) {
+      line->kind = IniLine::kHeader;
+      line->name = TrimIniSpace(text.substr(1, close - 1));
+    } else if (text.front() == ';') {
+      line->kind = IniLine::kComment;
+      line->name = {};
+    } else if (const size_t eq = text.find('='); eq != std::string_view::npos) {
+      line->name = TrimIniSpace(text.substr(0, eq));
+      line->value = TrimIniSpace(text.substr(eq + 1));
+      line->hasValue = true;
+    }
+    return true;
+  }
+  return false;
 }
 
 bool SameIniName(std::string_view name, std::string_view upperName, IniCharset charset) {
@@ -85,26 +84,22 @@ IniDocument IniDocument::Parse(std::string_view text, IniCharset charset) {
   doc.section_index_.emplace("", 0);
   Section* current = &doc.sections_.back();
   IniLineReader reader(text);
-  IniLine span;
-  for (size_t lineNo = 0; reader.Next(&span); ++lineNo) {
-    const IniLineMeaning line = ReadIniLine(reader.TextOf(span));
+  for (IniLine line; reader.Next(&line);) {
     switch (line.kind) {
-      case IniLineMeaning::kBlank:
-        continue;
-      case IniLineMeaning::kHeader: {
+      case IniLine::kHeader: {
         std::string name(line.name);
         doc.section_index_.try_emplace(IniUpperCase(name, charset), doc.sections_.size());
-        doc.sections_.push_back({std::move(name), lineNo, lineNo, {}});
+        doc.sections_.push_back({std::move(name), line.number, line.number, {}});
         current = &doc.sections_.back();
         continue;
       }
-      case IniLineMeaning::kComment:
-        current->lastLine = lineNo;
+      case IniLine::kComment:
+        current->lastLine = line.number;
         continue;
-      case IniLineMeaning::kKey:
-        current->lastLine = lineNo;
+      case IniLine::kKey:
+        current->lastLine = line.number;
         current->entries.push_back({std::string(line.name), IniUpperCase(line.name, charset),
-                                    std::string(line.value), line.hasValue, lineNo});
+                                    std::string(line.value), line.hasValue, line.number});
         continue;
     }
   }

@@ -66,42 +66,36 @@ class IniDocument {
   std::unordered_map<std::string, size_t> section_index_;  // upper-cased name
 };
 
-/// One line of an INI text: [begin, end) is its text without the line end,
-/// next the first byte of the following line.
+/// One line of an INI text that is not blank, and what it is to the reader
+/// by the rules of IniDocument: [begin, end) is its text without the line
+/// end, next the first byte of the following line, number its place among
+/// all lines (blank ones included) from 0.
 struct IniLine {
+  enum Kind { kHeader, kComment, kKey };
   size_t begin;
   size_t end;
   size_t next;
-};
-
-/// Reads a text a line at a time, split at LF, CR LF and lone CR.
-class IniLineReader {
- public:
-  explicit IniLineReader(std::string_view text) : text_(text) {}
-  /// The next line, or false at the end of the text.
-  bool Next(IniLine* line);
-  std::string_view TextOf(const IniLine& line) const {
-    return text_.substr(line.begin, line.end - line.begin);
-  }
-
- private:
-  std::string_view text_;
-  size_t pos_ = 0;
-};
-
-/// The lines of a text, split at LF, CR LF and lone CR.
-std::vector<IniLine> SplitIniLines(std::string_view text);
-
-/// What one line (without its line end) is to the reader, by the rules of
-/// IniDocument.
-struct IniLineMeaning {
-  enum Kind { kBlank, kHeader, kComment, kKey };
+  size_t number;
   Kind kind;
   std::string_view name;   // a header's section, a key line's key; trimmed
   std::string_view value;  // a key line's value, trimmed
   bool hasValue;           // whether a key line holds '='
 };
-IniLineMeaning ReadIniLine(std::string_view line);
+
+/// The one reader of INI lines: every user (the document, the writer's
+/// search, the section index, the listing) walks a text with it, so that
+/// where a line ends and what it means is decided here only.
+class IniLineReader {
+ public:
+  explicit IniLineReader(std::string_view text) : text_(text) {}
+  /// The next line that is not blank, or false at the end of the text.
+  bool Next(IniLine* line);
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+  size_t number_ = 0;
+};
 
 /// Whether a name read from a file is the one given upper-cased, compared
 /// as the reader compares names.

@@ -167,13 +167,13 @@ std::string ReadIniValue(const IniDocument& doc, std::string_view section, std::
   if (!s) return def;
   const IniDocument::Entry* e = IniDocument::FindEntry(*s, FromSystem(key, charset), charset);
   if (!e || !e->hasValue) return def;
-  return IniEntryValue(*e, charset);
+  return IniEntryValue(e->value, charset);
 }
 
-std::string IniEntryValue(const IniDocument::Entry& e, IniCharset charset) {
-  if (charset == IniCharset::kSystem) return ProfileValue(e.value);
+std::string IniEntryValue(std::string_view value, IniCharset charset) {
+  if (charset == IniCharset::kSystem) return ProfileValue(value);
   // Cut as the system's text is handed out: after the conversion.
-  const std::string_view stored = std::string_view(e.value).substr(0, e.value.find('\0'));
+  const std::string_view stored = value.substr(0, value.find('\0'));
   return ToSystem(Unquoted(stored), charset).substr(0, kMaxProfileValue);
 }
 

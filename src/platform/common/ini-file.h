@@ -52,8 +52,8 @@ std::optional<std::string> SetIniFileEntry(std::string_view bytes, std::string_v
 std::string ReadIniValue(const IniDocument& doc, std::string_view section, std::string_view key,
                          const std::string& def);
 bool IniSectionListsAKey(const IniDocument& doc, std::string_view section);
-/// The value of one entry of a document of that charset, as ReadIniValue
-/// hands it out.
-std::string IniEntryValue(const IniDocument::Entry& entry, IniCharset charset);
+/// A stored value (blanks around it trimmed) of a text in that charset, as
+/// ReadIniValue hands it out.
+std::string IniEntryValue(std::string_view value, IniCharset charset);
 
 }  // namespace platform

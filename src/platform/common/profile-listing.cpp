@@ -10,24 +10,23 @@ namespace platform {
 std::vector<ProfileSection> ListProfileText(std::string_view bytes) {
   const IniFileText file(bytes);
   const IniCharset charset = file.charset();
-  const IniDocument doc = IniDocument::Parse(file.text(), charset);
   std::vector<ProfileSection> sections;
-  for (const IniDocument::Section& section : doc.sections()) {
-    const bool headless = section.headerLine == IniDocument::kNoLine;
-    if (headless && section.entries.empty()) continue;  // nothing before the first header
-    ProfileSection& listed = sections.emplace_back();
-    listed.name = ToSystem(section.name, charset);
-    listed.line = headless ? 0 : section.headerLine + 1;
-    for (const IniDocument::Entry& entry : section.entries) {
-      ProfileKey key;
-      key.name = ToSystem(entry.key, charset);
-      key.stored = ToSystem(entry.value, charset);
-      key.value = IniEntryValue(entry, charset);
-      key.cut = Unquoted(entry.value).size() > kMaxProfileValue;
-      key.hasEquals = entry.hasValue;
-      key.line = entry.line + 1;
-      listed.keys.push_back(std::move(key));
+  IniLineReader reader(file.text());
+  for (IniLine line; reader.Next(&line);) {
+    if (line.kind == IniLine::kHeader) {
+      sections.push_back({ToSystem(line.name, charset), line.number + 1, {}});
+      continue;
     }
+    if (line.kind != IniLine::kKey) continue;
+    // Keys before the first header list under the empty name, at line 0.
+    if (sections.empty()) sections.push_back({"", 0, {}});
+    ProfileKey& key = sections.back().keys.emplace_back();
+    key.name = ToSystem(line.name, charset);
+    key.stored = ToSystem(line.value, charset);
+    key.value = IniEntryValue(line.value, charset);
+    key.cut = Unquoted(line.value).size() > kMaxProfileValue;
+    key.hasEquals = line.hasValue;
+    key.line = line.number + 1;
   }
   return sections;
 }

@@ -44,7 +44,7 @@ std::optional<ProfileIndex> ProfileIndex::Build(int fd) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::nullopt;
-    // Parse whole lines only, so that every line is seen in one piece.
+    // Read whole lines only, so that every line is seen in one piece.
     piece = std::move(carry);
     piece.append(buffer, static_cast<size_t>(n));
     size_t end = n == 0 ? piece.size() : piece.rfind('\n');
@@ -56,19 +56,17 @@ std::optional<ProfileIndex> ProfileIndex::Build(int fd) {
     carry = piece.substr(end);
     piece.resize(end);
 
-    const std::vector<IniLine> lines = SplitIniLines(piece);
-    const IniDocument doc = IniDocument::Parse(piece);
-    for (const IniDocument::Section& section : doc.sections()) {
-      uint64_t start;
-      if (section.headerLine != IniDocument::kNoLine)
-        start = pieceStart + lines[section.headerLine].begin;
-      else if (pieceStart == 0 && !section.entries.empty())
-        start = 0;  // the keys before the file's first header
-      else
-        continue;  // a later piece's first lines belong to the section before it
+    IniLineReader reader(piece);
+    for (IniLine line; reader.Next(&line);) {
+      // Sections begin at their headers, and the one of empty name at the
+      // file's start when a key comes before the first header; every other
+      // line belongs to a section already indexed.
+      const bool header = line.kind == IniLine::kHeader;
+      const bool headless = line.kind == IniLine::kKey && pieceStart == 0 && index.starts_.empty();
+      if (!header && !headless) continue;
       index.byName_.push_back(
-          {NameHash(section.name), static_cast<uint32_t>(index.starts_.size())});
-      index.starts_.push_back(start);
+          {NameHash(header ? line.name : ""), static_cast<uint32_t>(index.starts_.size())});
+      index.starts_.push_back(header ? pieceStart + line.begin : 0);
     }
     pieceStart += piece.size();
     if (n == 0) break;

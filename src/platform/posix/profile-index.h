@@ -15,7 +15,7 @@ namespace platform {
 /// update script of a hundred thousand operations costs about twelve bytes a
 /// section instead of a parsed copy several times its size. A reading parses
 /// only the lines of the sections of that name, read from the file anew.
-/// What a line means is left to IniDocument::Parse throughout.
+/// What a line means is left to IniLineReader throughout.
 class ProfileIndex {
  public:
   /// Indexes the open file; nothing when it cannot be read.
