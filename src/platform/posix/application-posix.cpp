@@ -15,6 +15,8 @@
 namespace platform {
 namespace {
 
+// Process-wide on purpose: the toolkit keeps one display connection for the
+// whole process, and this says whether it has been made.
 bool displayOpen = false;
 
 }  // namespace

@@ -7,6 +7,8 @@
 namespace platform {
 namespace {
 
+// Process-wide on purpose: a loaded module stays mapped until the process
+// ends, so whether it is loaded is a fact of the process, not of a run.
 const UpdWindowApi* loaded = nullptr;
 
 }  // namespace

@@ -50,7 +50,7 @@ UpdRect RectOf(const Fl_Widget& widget) {
 // FLTK ends the process when it cannot open the display, so the connection
 // is tried here first.
 int OpenDisplay(const char* name) noexcept {
-  static bool open = false;
+  static bool open = false;  // the toolkit's one connection, kept for the process
   if (open) return 1;
   Display* probe = XOpenDisplay(name);
   if (!probe) return 0;
