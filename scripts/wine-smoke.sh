@@ -89,6 +89,15 @@ printf '%s\r\n' '[OPER1]' 'TYP=COPY' 'FILE=shop.exe' \
 echo "starting a Wine prefix in $WINEPREFIX"
 timeout 180 "$wine" wineboot -i >/dev/null 2>&1
 
+# upd-check.exe on a fixture named as in its folder: the file there, not one
+# of that name in the Windows folder.
+checkExe=$(realpath "$(dirname "$exe")")/upd-check.exe
+if [[ -f $checkExe ]]; then
+  lint=$(cd "$root/tests/data/check" && timeout 120 "$wine" "$checkExe" gap.ini | tr -d '\r') || true
+  check "upd-check.exe reads a script named without a folder from the current one" \
+    test "$lint" = "$(cat "$root/tests/data/check/gap.expected")"
+fi
+
 # The platform layer's own checks, in the Western, the Polish and a
 # double-byte code page.
 checker=$(dirname "$exe")/tests/wine/platform_check.exe

@@ -36,6 +36,15 @@ std::string AbsoluteDirectory(const std::string& dir) {
   return absolute;
 }
 
+// The script by its full path: on Windows a bare name is read from the
+// Windows folder (as the profile functions read it), while the checker means
+// the file in the current folder.
+std::string AbsoluteFile(const std::string& path) {
+  std::error_code error;
+  const std::string absolute = std::filesystem::absolute(path, error).string();
+  return error ? path : absolute;
+}
+
 // Where upd is taken to lie: as given, else beside the script named with
 // -f, else the current directory.
 std::string ToolDirectory(const std::string& given, const std::vector<std::string>& updArguments) {
@@ -97,7 +106,7 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  const std::vector<Diagnostic> diagnostics = CheckScript(args[0]);
+  const std::vector<Diagnostic> diagnostics = CheckScript(AbsoluteFile(args[0]));
   for (const Diagnostic& d : diagnostics) std::cout << FormatDiagnostic(args[0], d) << "\n";
   return CheckExitStatus(diagnostics);
 }
