@@ -21,7 +21,8 @@ class RunCaches {
   static RunCaches* Current();
 
   struct Profiles;  // the parsed INI files, as the backend keeps them
-  Profiles& profiles() { return *profiles_; }
+  /// Made at its first use, by the backend.
+  Profiles& profiles();
 
   struct RegistryStore;  // the registry store file last read or written, where one is kept
   /// Made at its first use, by the backend that keeps a store file.
@@ -32,9 +33,10 @@ class RunCaches {
   CaseLookups& caseLookups();
 
  private:
-  std::unique_ptr<Profiles> profiles_;
-  std::shared_ptr<RegistryStore> registryStore_;  // shared: destroyed without its definition here
-  std::shared_ptr<CaseLookups> caseLookups_;      // the same
+  // shared: each is destroyed without its definition here
+  std::shared_ptr<Profiles> profiles_;
+  std::shared_ptr<RegistryStore> registryStore_;
+  std::shared_ptr<CaseLookups> caseLookups_;
   RunCaches* previous_;
 };
 

@@ -136,25 +136,9 @@ const IniDocument& DocumentFor(const std::string& given, const std::string& sect
 
 }  // namespace
 
-namespace {
-
-// The caches in use. The one mutable global of the caches: the profile
-// functions are called through TIniFile with the path alone, and the run's
-// caches reach them here rather than through every caller in the core.
-RunCaches* inUse = nullptr;
-
-}  // namespace
-
-RunCaches::RunCaches() : profiles_(std::make_unique<Profiles>()), previous_(inUse) {
-  inUse = this;
-}
-
-RunCaches::~RunCaches() {
-  inUse = previous_;
-}
-
-RunCaches* RunCaches::Current() {
-  return inUse;
+RunCaches::Profiles& RunCaches::profiles() {
+  if (!profiles_) profiles_ = std::make_shared<Profiles>();
+  return *profiles_;
 }
 
 void ForgetLoadedProfile(const std::string& path, const struct stat* replaced) {

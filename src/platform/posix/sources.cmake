@@ -6,6 +6,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/file-lock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hash-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../common/caches.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/dialog-common.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-engine.cpp

@@ -95,11 +95,6 @@ struct RunCaches::Profiles {
 
 namespace {
 
-// The caches in use. The one mutable global of the caches: the profile
-// functions are called through TIniFile with the path alone, and the run's
-// caches reach them here rather than through every caller in the core.
-RunCaches* inUse = nullptr;
-
 const IniDocument& EmptyDocument() {
   static const IniDocument empty;
   return empty;
@@ -118,7 +113,8 @@ bool InfoOf(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
 // reads as an empty one.
 const IniDocument& DocumentFor(const std::string& given, RunCaches::Profiles* scratch) {
   const std::string path = ProfilePath(given);
-  auto& cache = (inUse ? inUse->profiles() : *scratch).files;
+  RunCaches* run = RunCaches::Current();
+  auto& cache = (run ? run->profiles() : *scratch).files;
   BY_HANDLE_FILE_INFORMATION info;
   if (!InfoOf(path, &info)) {
     cache.erase(path);
@@ -191,16 +187,9 @@ class WriteTurn {
 
 }  // namespace
 
-RunCaches::RunCaches() : profiles_(std::make_unique<Profiles>()), previous_(inUse) {
-  inUse = this;
-}
-
-RunCaches::~RunCaches() {
-  inUse = previous_;
-}
-
-RunCaches* RunCaches::Current() {
-  return inUse;
+RunCaches::Profiles& RunCaches::profiles() {
+  if (!profiles_) profiles_ = std::make_shared<Profiles>();
+  return *profiles_;
 }
 
 std::string ReadProfileString(const std::string& path, const std::string& section,
@@ -228,7 +217,7 @@ bool WriteProfileString(const std::string& given, const std::string& section,
   if (!updated) return false;
   std::string error;
   const bool saved = SaveFileAtomically(path, *updated, &error);
-  if (inUse) inUse->profiles().files.erase(path);
+  if (RunCaches* run = RunCaches::Current()) run->profiles().files.erase(path);
   return saved;
 }
 

@@ -1,5 +1,6 @@
 # The Win32 backend: the Windows API the tool names, in its ANSI forms.
 set(UPD_PLATFORM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/../common/caches.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/dialog-common.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-engine.cpp
