@@ -80,8 +80,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ini_bench write|read DIR ENTRIES COUNT\n");
     return 2;
   }
-  platform::KeepFreedMemory();       // as upd does at its start
-  const platform::RunCaches caches;  // and as it keeps what it reads
+  const platform::RunCaches caches;  // as upd keeps what it reads
   const std::string mode = argv[1], dir = argv[2];
   const int entries = std::stoi(argv[3]), count = std::stoi(argv[4]);
   return mode == "write" ? Write(dir, entries, count) : Read(dir, entries, count);

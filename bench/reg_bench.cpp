@@ -18,8 +18,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: reg_bench DIR VALUES COUNT\n");
     return 2;
   }
-  platform::KeepFreedMemory();       // as upd does at its start
-  const platform::RunCaches caches;  // and as it keeps the store it wrote last
+  const platform::RunCaches caches;  // as upd keeps the store it wrote last
   const std::string dir = argv[1];
   const int values = std::stoi(argv[2]), count = std::stoi(argv[3]);
   ::setenv("UPD_REGISTRY_DIR", dir.c_str(), 1);

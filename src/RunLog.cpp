@@ -4,9 +4,7 @@
 
 namespace {
 
-// Blocks double from the first to the largest: a short run log stays in
-// one small block, while a long one is not copied as it grows.
-constexpr size_t kFirstBlockSize = 4096;
+// A long log is not copied as it grows: it takes block after block.
 constexpr size_t kBlockSize = 1 << 20;
 constexpr size_t kLinesPerMark = 64;
 
@@ -30,10 +28,8 @@ struct TStringList::Storage {
     const size_t needed = line.size() + 2;
     // A line never spans two blocks, so a block ends where the next begins.
     if (blocks.empty() || blocks.back().size() + needed > blocks.back().capacity()) {
-      const size_t size =
-          blocks.empty() ? kFirstBlockSize : std::min(kBlockSize, 2 * blocks.back().capacity());
       blocks.emplace_back();
-      blocks.back().reserve(std::max(size, needed));
+      blocks.back().reserve(std::max(kBlockSize, needed));
     }
     std::string& block = blocks.back();
     if (count % kLinesPerMark == 0)

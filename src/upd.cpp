@@ -61,7 +61,6 @@ int RunProgram() {
 
 int main(int argc, char** argv) {
   platform::InitLocale();
-  platform::KeepFreedMemory();
   const platform::RunCaches caches;  // what the run keeps of the files it reads
   const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
   // Asked for help or the version, the tool touches nothing: no process, no

@@ -7,13 +7,6 @@ namespace platform {
 /// Puts the process under the user's regional and character-set settings.
 void InitLocale();
 
-/// Lets the heap keep what the INI and registry writers free: each write
-/// parses the whole file and drops the copy again, and memory given back to
-/// the system and asked for anew at the next write costs, on a virtual
-/// machine, more than the write itself. Once, at the start of a program that
-/// writes; does nothing where the system's heap needs no such help.
-void KeepFreedMemory();
-
 /// The arguments after the program's own name, as the system splits them.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 

@@ -2,11 +2,10 @@
 
 #include "platform/system.h"
 
-// The tool runs under the user's locale, with its heap set up as at its start;
+// The tool runs under the user's locale, set up at its start;
 // so do its tests (CTest sets C.UTF-8).
 int main(int argc, char** argv) {
   platform::InitLocale();
-  platform::KeepFreedMemory();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -16,16 +16,12 @@ bool ReadAll(int fd, std::string* text, size_t limit) {
 }
 
 bool ReadAll(int fd, const struct stat& st, std::string* text, size_t limit) {
-  // A regular file is read into room for its size, not grown into it, and
-  // once that size is read no further read is made to find its end (except
-  // at size 0, which some file systems give files that do hold text).
-  const bool regular = S_ISREG(st.st_mode);
+  // A regular file is read into room for its size, not grown into it.
   const size_t size = static_cast<size_t>(st.st_size);
   const size_t start = text->size();
-  if (regular && size <= limit) text->reserve(start + size);
+  if (S_ISREG(st.st_mode) && size <= limit) text->reserve(start + size);
   char buffer[65536];
   for (;;) {
-    if (regular && size > 0 && text->size() - start == size) return true;
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -11,8 +11,8 @@ namespace platform {
 /// Appends everything left to read, retrying after interruptions; false on a
 /// read error, or (errno EFBIG) once more than limit bytes were read.
 bool ReadAll(int fd, std::string* text, size_t limit = static_cast<size_t>(-1));
-/// The same for a descriptor whose state the caller has just taken: a
-/// regular file is read up to the size it had then.
+/// The same for a descriptor whose state the caller has just taken, which
+/// sizes the room the text is read into.
 bool ReadAll(int fd, const struct stat& st, std::string* text,
              size_t limit = static_cast<size_t>(-1));
 

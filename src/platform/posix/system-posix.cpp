@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -61,15 +60,6 @@ bool SpawnDetached(const std::vector<std::string>& args, std::string* error) {
 // run the reading of a file per category.
 void InitLocale() {
   for (const int category : {LC_CTYPE, LC_TIME, LC_MESSAGES}) std::setlocale(category, "");
-}
-
-// The peak stays what it was; only the giving back after it is delayed.
-// Large blocks come from the heap too: each one mapped afresh would be paid
-// for again in page faults at every write of a large file. A refusal costs
-// only time, so it is not reported.
-void KeepFreedMemory() {
-  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 // argv is already split. An empty argument gives no argument, as an empty

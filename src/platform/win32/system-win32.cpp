@@ -41,9 +41,6 @@ bool RecordRestart() {
 // settings; there is nothing to choose.
 void InitLocale() {}
 
-// Nothing to set up: the heap is left as the system gives it.
-void KeepFreedMemory() {}
-
 // The system hands over the raw command line; argv is not used, so that the
 // tool's own splitting rules decide.
 std::vector<std::string> ProgramArguments(int, char**) {
