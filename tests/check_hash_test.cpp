@@ -3,6 +3,7 @@
 #include "Text.h"
 #include "support/CheckRun.h"
 #include "support/Command.h"
+#include "support/MountNamespace.h"
 #include "support/Strace.h"
 #include "support/TempDir.h"
 
@@ -71,6 +72,31 @@ TEST(UpdCheckHash, UnreadableNewFileWritesNothing) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(ReadFile(dir / "UPDATE.INI"), script);
+}
+
+// A script that cannot be written: the error says why, and nothing changes.
+TEST(UpdCheckHash, UnwritableScriptIsAnErrorWithTheReason) {
+  TempDir dir;
+  WriteFile(dir / "update/shop", "abc");
+  const std::string script = "[OPER1]\nTYP=COPY\nFILE=shop\n";
+  WriteFile(dir / "update/UPDATE.INI", script);
+  const NamespaceRun run = InMountNamespace([&]() -> std::string {
+    if (std::string failure = BindReadOnly(dir / "update"); !failure.empty())
+      return "cannot mount: " + failure;
+    const CommandResult check =
+        RunCommand({UPD_CHECK_BINARY, "--hash", dir / "update/UPDATE.INI"}, CurrentEnvironment(),
+                   std::chrono::seconds(60));
+    const std::string expected = "cannot write SHA256 into [OPER1]: ";
+    if (check.exitCode != 2) return "exit code " + std::to_string(check.exitCode);
+    if (check.err.find(expected) == std::string::npos ||
+        check.err.find("Read-only file system") == std::string::npos)
+      return "error output: " + check.err;
+    return "";
+  });
+  if (!run.made || run.report.rfind("cannot mount: ", 0) == 0)
+    GTEST_SKIP() << "no private mount namespace here: " << run.report;
+  EXPECT_EQ(run.report, "");
+  EXPECT_EQ(ReadFile(dir / "update/UPDATE.INI"), script);
 }
 
 TEST(UpdCheckHash, WrongUseAndUnreadableScriptAreErrors) {

@@ -75,6 +75,44 @@ TEST(RemoveFile, RemovesFilesOnly) {
   EXPECT_EQ(Names(dir.path()), NameList{"empty"});
 }
 
+// A failure hands the caller the system's reason, which the caller may show
+// beside its own message.
+TEST(FileChanges, FailuresTellTheSystemsReason) {
+  TempDir dir;
+  WriteFile(dir / "file", "x");
+  WriteFile(dir / "other", "y");
+  std::filesystem::create_directory(dir / "folder");
+  const struct {
+    const char* what;
+    std::function<bool(std::string*)> change;
+    const char* reason;
+  } cases[] = {
+      {"move onto a file",
+       [&](std::string* e) { return platform::MoveFileNoReplace(dir / "file", dir / "other", e); },
+       "File exists"},
+      {"move of nothing",
+       [&](std::string* e) { return platform::MoveFileNoReplace(dir / "none", dir / "new", e); },
+       "No such file or directory"},
+      {"move of a folder",
+       [&](std::string* e) { return platform::MoveFileNoReplace(dir / "folder", dir / "new", e); },
+       "Is a directory"},
+      {"removal of nothing",
+       [&](std::string* e) { return platform::RemoveFile(dir / "none", e); },
+       "No such file or directory"},
+      {"removal of a folder", [&](std::string* e) { return platform::RemoveFile(dir / "folder", e); },
+       "Is a directory"},
+      {"folder below a file",
+       [&](std::string* e) { return platform::ForceDirectories(dir / "file/sub", e); },
+       "File exists"},
+  };
+  for (const auto& c : cases) {
+    std::string reason;
+    EXPECT_FALSE(c.change(&reason)) << c.what;
+    EXPECT_EQ(reason, c.reason) << c.what;
+  }
+  EXPECT_EQ(ReadFile(dir / "other"), "y");
+}
+
 // The moves below cross onto a tmpfs mounted in a private namespace; they run
 // in a child, which reports what it found before the mount goes.
 class MoveAcrossTest : public testing::Test {

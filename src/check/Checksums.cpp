@@ -59,9 +59,11 @@ int WriteChecksums(std::ostream& out, std::ostream& err, const std::string& scri
     return 2;
   }
   for (const Found& f : found) {
+    std::string error;
     if (reader.ReadString(f.section, script_key::kSha256, "") != f.digest &&
-        !platform::WriteProfileString(script, f.section, script_key::kSha256, f.digest)) {
-      err << script << ": cannot write " << script_key::kSha256 << " into [" << f.section << "]\n";
+        !platform::WriteProfileString(script, f.section, script_key::kSha256, f.digest, &error)) {
+      err << script << ": cannot write " << script_key::kSha256 << " into [" << f.section
+          << "]: " << error << "\n";
       return 2;
     }
     out << "[" << f.section << "] " << f.fileName << " " << f.digest << "\n";

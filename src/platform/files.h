@@ -14,11 +14,14 @@ bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::st
 bool SaveFileAtomically(const std::string& path, const std::vector<std::string_view>& pieces,
                         std::string* error);
 
-/// Moves a file (not a directory), across file systems too; never replaces; false: source stays.
-bool MoveFileNoReplace(const std::string& from, const std::string& to);
+/// Moves a file (not a directory), across file systems too; never replaces;
+/// false, with the system's reason in *error when asked: the source stays.
+bool MoveFileNoReplace(const std::string& from, const std::string& to,
+                       std::string* error = nullptr);
 
-/// Deletes one file, never a directory; false leaves it in place.
-bool RemoveFile(const std::string& path);
+/// Deletes one file, never a directory; false, with the system's reason in
+/// *error when asked, leaves it in place.
+bool RemoveFile(const std::string& path, std::string* error = nullptr);
 
 /// Local last-write time as FAT date<<16 | time; -1: missing, no file, or outside 1980..2107.
 int32_t FileAge(const std::string& path);
@@ -33,8 +36,9 @@ bool FileExists(const std::string& path);
 /// names without regard to case.
 bool NamesCollide(const std::string& path);
 
-/// Makes every missing directory, parents first; false on a failure; EInOutError for "".
-bool ForceDirectories(const std::string& directory);
+/// Makes every missing directory, parents first; false, with the system's
+/// reason in *error when asked, on a failure; EInOutError for "".
+bool ForceDirectories(const std::string& directory, std::string* error = nullptr);
 
 /// A path that the run uses with its letters a to z upper-cased, and the same
 /// path as it was given: by the system (the tool's folder) or on the command

@@ -40,8 +40,9 @@ ProgramFile IdentifyProgramFile(const std::string& path);
 /// told, its path is the one the program file's path resolves to.
 bool RunsProgramFile(uint32_t id, const std::string& imagePath, const ProgramFile& file);
 
-/// Requests termination with exit code 0; does not wait. True when accepted.
-bool TerminateProcessById(uint32_t id);
+/// Requests termination with exit code 0; does not wait. True when accepted;
+/// otherwise the system's reason is in *error when asked.
+bool TerminateProcessById(uint32_t id, std::string* error = nullptr);
 
 uint32_t CurrentProcessId();
 

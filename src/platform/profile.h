@@ -19,9 +19,10 @@ bool ProfileSectionExists(const std::string& path, const std::string& section);
 /// so a failure leaves it as it was. Empty texts are written as empty texts.
 /// False when the file cannot be written (its directory missing, something
 /// else in its place, the write refused) or the texts cannot be stored as one
-/// entry (a line break, ']' in the section, '=' in the key).
+/// entry (a line break, ']' in the section, '=' in the key); the reason is
+/// in *error when asked.
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
-                        const std::string& value);
+                        const std::string& value, std::string* error = nullptr);
 
 /// Whether WriteProfileString can store these texts as one entry; it
 /// refuses the others without touching the file.

@@ -93,14 +93,18 @@ void Files(const std::string& dir) {
   Write(dir + "a", "two\r\n");
   Check(Read(dir + "a") == "two\r\n", "a saved file is replaced whole");
   Write(dir + "b", "b");
-  Check(!platform::MoveFileNoReplace(dir + "a", dir + "b"), "a move never replaces");
+  std::string reason;
+  Check(!platform::MoveFileNoReplace(dir + "a", dir + "b", &reason), "a move never replaces");
+  Check(!reason.empty(), "a refused move tells the system's reason");
   Check(Read(dir + "a") == "two\r\n" && Read(dir + "b") == "b", "both stay after a refused move");
   Check(platform::MoveFileNoReplace(dir + "a", dir + "c") && Read(dir + "c") == "two\r\n",
         "a move to a free name");
   Check(platform::ForceDirectories(dir + "x\\y\\z\\") && platform::FileAge(dir + "x\\y\\z") == -1,
         "directories made parents first; a directory has no age");
   Check(!platform::MoveFileNoReplace(dir + "x", dir + "moved"), "a directory is not moved");
-  Check(!platform::RemoveFile(dir + "x\\y\\z"), "a directory is not deleted");
+  reason.clear();
+  Check(!platform::RemoveFile(dir + "x\\y\\z", &reason) && !reason.empty(),
+        "a directory is not deleted, for a reason told");
   bool raised = false;
   try {
     platform::ForceDirectories("");

@@ -45,6 +45,9 @@ std::string ToSystem(std::string_view text, IniCharset charset);
 /// character set. Null when SetIniEntry refuses the texts.
 std::optional<std::string> SetIniFileEntry(std::string_view bytes, std::string_view section,
                                            std::string_view key, std::string_view value);
+/// Why a write of texts that SetIniFileEntry refuses fails.
+inline constexpr const char* kEntryNotStorable =
+    "the texts would not read back as one entry";
 
 /// The readings of the profile functions on a parsed file, with names and
 /// the value in the system's character set: the value as ReadProfileString

@@ -24,6 +24,13 @@ namespace platform {
 
 namespace {
 
+// False, with the system's reason for the failure errno names where the
+// caller asked for it.
+bool Failed(std::string* error) {
+  if (error) *error = std::strerror(errno);
+  return false;
+}
+
 mode_t NewFileMode() {
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -117,9 +124,9 @@ bool MakeFolders(const std::string& dir, std::string* error) {
 }
 
 // unlink never removes a directory (EISDIR), which is what is wanted here.
-bool RemoveFile(const std::string& given) {
+bool RemoveFile(const std::string& given, std::string* error) {
   const std::string path = ResolveCase(given);
-  if (::unlink(path.c_str()) != 0) return false;
+  if (::unlink(path.c_str()) != 0) return Failed(error);
   NoteEntryRemoved(path);
   return true;
 }
@@ -141,20 +148,28 @@ std::string DirectoryPart(const std::string& path) {
 
 }  // namespace
 
-bool ForceDirectories(const std::string& given) {
+bool ForceDirectories(const std::string& given, std::string* error) {
   if (given.empty()) throw EInOutError("Cannot create a directory: the path is empty");
   std::string dir = given;
   if (dir.back() == '/') dir.pop_back();
   // The root is always present; where drives exist the same goes for a drive
   // root ("C:"), but here a short name such as "/a" is an ordinary folder.
   if (dir.empty() || IsDirectory(ResolveCase(dir)) || DirectoryPart(dir) == dir) return true;
-  if (!ForceDirectories(DirectoryPart(dir))) return false;
+  if (!ForceDirectories(DirectoryPart(dir), error)) return false;
   // The parents exist now, so only the last component may be kept as given;
   // where several names match it, none is taken and none is added.
   bool ambiguous;
   const std::string path = ResolveCase(dir, nullptr, &ambiguous);
-  if (ambiguous) return false;
-  if (::mkdir(path.c_str(), 0777) != 0) return errno == EEXIST && IsDirectory(path);
+  if (ambiguous) {
+    if (error) *error = kAmbiguousName;
+    return false;
+  }
+  if (::mkdir(path.c_str(), 0777) != 0) {
+    const int reason = errno;
+    if (reason == EEXIST && IsDirectory(path)) return true;
+    errno = reason;
+    return Failed(error);
+  }
   NoteEntryAdded(path);
   return true;
 }
@@ -235,23 +250,26 @@ bool MoveAcross(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-bool MoveFileNoReplace(const std::string& fromGiven, const std::string& toGiven) {
+bool MoveFileNoReplace(const std::string& fromGiven, const std::string& toGiven,
+                       std::string* error) {
   // A destination that exists in another letter case resolves to it, and so
   // counts as existing; so does one that several names match.
   struct stat st;
   bool ambiguous;
   const std::string from = ResolveCase(fromGiven, &st),
                     to = ResolveCase(toGiven, nullptr, &ambiguous);
-  if (st.st_mode == 0 && ::lstat(from.c_str(), &st) != 0) return false;
+  if (st.st_mode == 0 && ::lstat(from.c_str(), &st) != 0) return Failed(error);
   if (ambiguous) {
     errno = EEXIST;
+    if (error) *error = std::string("the destination: ") + kAmbiguousName;
     return false;
   }
   if (S_ISDIR(st.st_mode)) {
     errno = EISDIR;
-    return false;
+    return Failed(error);
   }
-  if (!RenameNoReplace(from, to) && !(errno == EXDEV && MoveAcross(from, to))) return false;
+  if (!RenameNoReplace(from, to) && !(errno == EXDEV && MoveAcross(from, to)))
+    return Failed(error);
   NoteEntryMoved(from, to);
   return true;
 }

@@ -90,9 +90,12 @@ bool RunsProgramFile(uint32_t id, const std::string& imagePath, const ProgramFil
   return imagePath == file.path;
 }
 
-bool TerminateProcessById(uint32_t id) {
-  if (id == 0 || id > static_cast<uint32_t>(INT32_MAX)) return false;
-  return ::kill(static_cast<pid_t>(id), SIGKILL) == 0;
+bool TerminateProcessById(uint32_t id, std::string* error) {
+  // 0 and the ids beyond a pid would reach a process group, or all processes.
+  if (id == 0 || id > static_cast<uint32_t>(INT32_MAX)) errno = ESRCH;
+  else if (::kill(static_cast<pid_t>(id), SIGKILL) == 0) return true;
+  if (error) *error = std::strerror(errno);
+  return false;
 }
 
 uint32_t CurrentProcessId() {

@@ -7,14 +7,18 @@ namespace platform {
 
 // A drive root ("C:") and anything shorter counts as present, as does a path
 // that is its own directory part.
-bool ForceDirectories(const std::string& given) {
+bool ForceDirectories(const std::string& given, std::string* error) {
   if (given.empty()) throw EInOutError("Cannot create a directory: the path is empty");
   std::string dir = given;
   if (LastPathDelimiter(dir) + 1 == dir.size() && dir.back() == '\\') dir.pop_back();
   if (dir.size() < 3 || IsDirectory(dir) || DirectoryPartOf(dir) == dir) return true;
-  if (!ForceDirectories(DirectoryPartOf(dir))) return false;
+  if (!ForceDirectories(DirectoryPartOf(dir), error)) return false;
+  if (::CreateDirectoryA(dir.c_str(), nullptr)) return true;
+  const DWORD reason = ::GetLastError();
   // Made meanwhile by someone else is made all the same.
-  return ::CreateDirectoryA(dir.c_str(), nullptr) || IsDirectory(dir);
+  if (IsDirectory(dir)) return true;
+  if (error) *error = SystemErrorText(reason);
+  return false;
 }
 
 }  // namespace platform

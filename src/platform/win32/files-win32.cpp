@@ -60,14 +60,21 @@ bool SaveFileAtomically(const std::string& path, const std::vector<std::string_v
 
 // MoveFileA never replaces and moves across volumes too; it would move a
 // directory as well, which no caller means.
-bool MoveFileNoReplace(const std::string& from, const std::string& to) {
-  if (IsDirectory(from)) return false;
-  return ::MoveFileA(from.c_str(), to.c_str());
+bool MoveFileNoReplace(const std::string& from, const std::string& to, std::string* error) {
+  if (IsDirectory(from)) {
+    if (error) *error = "the source is a folder";
+    return false;
+  }
+  if (::MoveFileA(from.c_str(), to.c_str())) return true;
+  if (error) *error = SystemErrorText(::GetLastError());
+  return false;
 }
 
 // DeleteFileA never removes a directory.
-bool RemoveFile(const std::string& path) {
-  return ::DeleteFileA(path.c_str());
+bool RemoveFile(const std::string& path, std::string* error) {
+  if (::DeleteFileA(path.c_str())) return true;
+  if (error) *error = SystemErrorText(::GetLastError());
+  return false;
 }
 
 namespace {

@@ -88,9 +88,11 @@ bool RunsProgramFile(uint32_t, const std::string& imagePath, const ProgramFile& 
   return !imagePath.empty() && AnsiUpperCase(imagePath) == file.path;
 }
 
-bool TerminateProcessById(uint32_t id) {
+bool TerminateProcessById(uint32_t id, std::string* error) {
   UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, id));
-  return process.valid() && ::TerminateProcess(process.get(), 0);
+  if (process.valid() && ::TerminateProcess(process.get(), 0)) return true;
+  if (error) *error = SystemErrorText(::GetLastError());
+  return false;
 }
 
 uint32_t CurrentProcessId() {

@@ -204,21 +204,32 @@ bool ProfileSectionExists(const std::string& path, const std::string& section) {
 }
 
 bool WriteProfileString(const std::string& given, const std::string& section,
-                        const std::string& key, const std::string& value) {
+                        const std::string& key, const std::string& value, std::string* reason) {
+  auto fail = [&](const std::string& why) {
+    if (reason) *reason = why;
+    return false;
+  };
   const std::string path = ProfilePath(given);
   const WriteTurn turn(path);
-  if (!turn.taken()) return false;
+  if (!turn.taken())
+    return fail(path + " stayed locked by another run for " + std::to_string(kTurnWaitMs / 1000) +
+                " s");
   CurrentFile current;
-  if (ReadCurrent(path, &current) == Reading::kFailed) return false;
+  if (ReadCurrent(path, &current) == Reading::kFailed) {
+    // A handle to something else than a file on a disk fails with no code.
+    const DWORD code = ::GetLastError();
+    return fail("cannot read " + path + (code ? ": " + SystemErrorText(code) : std::string()));
+  }
   // A read-only file cannot be opened for writing, so the profile functions
   // never write it; the system may still let a move replace it.
-  if (current.exists && (current.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) return false;
+  if (current.exists && (current.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+    return fail(SystemErrorText(ERROR_ACCESS_DENIED));
   const std::optional<std::string> updated = SetIniFileEntry(current.bytes, section, key, value);
-  if (!updated) return false;
+  if (!updated) return fail(kEntryNotStorable);
   std::string error;
   const bool saved = SaveFileAtomically(path, *updated, &error);
   if (RunCaches* run = RunCaches::Current()) run->profiles().files.erase(path);
-  return saved;
+  return saved || fail(error);
 }
 
 }  // namespace platform
