@@ -15,9 +15,9 @@ struct ProcessEntry {
   std::optional<std::string> imagePath;
 };
 
-/// The processes running now, in the system's order; nothing when no
-/// snapshot can be taken.
-std::optional<std::vector<ProcessEntry>> TakeProcessSnapshot();
+/// The processes running now, in the system's order; nothing, with the
+/// system's reason in *error when asked, when no snapshot can be taken.
+std::optional<std::vector<ProcessEntry>> TakeProcessSnapshot(std::string* error = nullptr);
 
 /// Full path of a process's image file, read now. False, with the system's
 /// reason in *error, when the process cannot be inspected.

@@ -43,9 +43,12 @@ bool ParsePid(const char* name, uint32_t* id) {
 
 }  // namespace
 
-std::optional<std::vector<ProcessEntry>> TakeProcessSnapshot() {
+std::optional<std::vector<ProcessEntry>> TakeProcessSnapshot(std::string* error) {
   UniqueDir proc(::opendir("/proc"));
-  if (!proc) return std::nullopt;
+  if (!proc) {
+    if (error) *error = std::string("cannot open /proc: ") + std::strerror(errno);
+    return std::nullopt;
+  }
   std::vector<ProcessEntry> entries;
   while (dirent* entry = ::readdir(proc.get())) {
     uint32_t id;

@@ -40,14 +40,19 @@ ModuleFileName GetModuleFileNameExFunction() {
 
 }  // namespace
 
-std::optional<std::vector<ProcessEntry>> TakeProcessSnapshot() {
+std::optional<std::vector<ProcessEntry>> TakeProcessSnapshot(std::string* error) {
+  auto fail = [error](DWORD code) {
+    if (error) *error = SystemErrorText(code);
+    return std::nullopt;
+  };
   const ToolHelp& toolHelp = ToolHelpFunctions();
-  if (!toolHelp.createSnapshot || !toolHelp.first || !toolHelp.next) return std::nullopt;
+  if (!toolHelp.createSnapshot || !toolHelp.first || !toolHelp.next)
+    return fail(ERROR_PROC_NOT_FOUND);
   UniqueHandle snapshot(toolHelp.createSnapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot.valid()) return std::nullopt;
+  if (!snapshot.valid()) return fail(::GetLastError());
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof entry;
-  if (!toolHelp.first(snapshot.get(), &entry)) return std::nullopt;
+  if (!toolHelp.first(snapshot.get(), &entry)) return fail(::GetLastError());
   std::vector<ProcessEntry> entries;
   do {
     entries.push_back({entry.th32ProcessID, entry.szExeFile, std::nullopt});
