@@ -96,6 +96,15 @@ if [[ -f $checkExe ]]; then
   lint=$(cd "$root/tests/data/check" && timeout 120 "$wine" "$checkExe" gap.ini | tr -d '\r') || true
   check "upd-check.exe reads a script named without a folder from the current one" \
     test "$lint" = "$(cat "$root/tests/data/check/gap.expected")"
+  # --hash writes into that file too, never into one in the Windows folder.
+  hashDir=$(mktemp -d)
+  printf 'abc' >"$hashDir/shop.exe"
+  printf '[OPER1]\r\nTYP=COPY\r\nFILE=shop.exe\r\n' >"$hashDir/UPDATE.INI"
+  (cd "$hashDir" && timeout 120 "$wine" "$checkExe" --hash UPDATE.INI >/dev/null 2>&1) || true
+  check "upd-check.exe --hash writes a script named without a folder in the current one" \
+    grep -q "SHA256=ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" \
+    "$hashDir/UPDATE.INI"
+  rm -rf "$hashDir"
 fi
 
 # The platform layer's own checks, in the Western, the Polish and a

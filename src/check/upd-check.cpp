@@ -86,8 +86,9 @@ int Hash(const std::vector<std::string>& args) {
     std::cerr << kUsage;
     return 2;
   }
-  return WriteChecksums(std::cout, std::cerr, script,
-                        AbsoluteDirectory(toolDir.empty() ? ExtractFilePath(script) : toolDir));
+  const std::string path = AbsoluteFile(script);
+  return WriteChecksums(std::cout, std::cerr, path,
+                        AbsoluteDirectory(toolDir.empty() ? ExtractFilePath(path) : toolDir));
 }
 
 }  // namespace
