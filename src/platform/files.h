@@ -40,6 +40,13 @@ bool NamesCollide(const std::string& path);
 /// reason in *error when asked, on a failure; EInOutError for "".
 bool ForceDirectories(const std::string& directory, std::string* error = nullptr);
 
+/// True when path names a directory (through links).
+bool DirectoryExists(const std::string& path);
+
+/// Removes a directory that holds nothing; nothing at path counts as removed.
+/// False, with the system's reason in *error when asked, when it stays.
+bool RemoveEmptyDirectory(const std::string& path, std::string* error = nullptr);
+
 /// A path that the run uses with its letters a to z upper-cased, and the same
 /// path as it was given: by the system (the tool's folder) or on the command
 /// line.

@@ -9,8 +9,15 @@
 // named values of a type.
 namespace platform {
 
-/// Value types, numbered as the registry numbers them.
+/// Value types, numbered as the registry numbers them. A value read back may
+/// carry any other number, which is stored again as it is.
 enum class RegistryType : uint32_t { kString = 1, kBinary = 3, kDword = 4 };
+
+/// One value as stored: its type and its bytes.
+struct RegistryValue {
+  RegistryType type;
+  std::string data;
+};
 
 /// Handle values of the predefined root keys, as the registry numbers them.
 inline constexpr uint32_t kHKeyClassesRoot = 0x80000000u;
@@ -59,6 +66,13 @@ class RegistryKey {
   /// value. False, with the reason in *error, when it is not stored.
   bool SetValue(const std::string& name, RegistryType type, std::string_view data,
                 std::string* error);
+  /// The value by name as stored, or nothing in *value when the key has no
+  /// such value. False, with the reason in *error, when it cannot be read.
+  bool GetValue(const std::string& name, std::optional<RegistryValue>* value,
+                std::string* error) const;
+  /// Deletes one value of the open key; a value that is not there counts as
+  /// deleted. False, with the reason in *error, when it stays.
+  bool DeleteValue(const std::string& name, std::string* error);
   /// Closes the key without flushing it.
   void Close();
 
@@ -66,5 +80,14 @@ class RegistryKey {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+/// Whether the key at path below the root exists (the empty path: the root).
+/// False, with the reason in *error, when that cannot be told.
+bool RegistryKeyExists(uint32_t root, const std::string& path, bool* exists, std::string* error);
+
+/// Deletes the key at path below the root when it holds neither values nor
+/// keys; a key that is not there counts as deleted. False, with the reason in
+/// *error, when it stays (it holds something, or the delete was refused).
+bool DeleteEmptyRegistryKey(uint32_t root, const std::string& path, std::string* error);
 
 }  // namespace platform
