@@ -36,5 +36,11 @@ class EInOutError : public Exception {
   explicit EInOutError(const std::string& message) : Exception("EInOutError", message) {}
 };
 
+/// An all-or-nothing run that ended with nothing of it applied.
+class EUpdateFailed : public Exception {
+ public:
+  explicit EUpdateFailed(const std::string& message) : Exception("EUpdateFailed", message) {}
+};
+
 /// "Kind: message" for any exception, as the failure report shows it.
 std::string DescribeFailure(const std::exception& e);

@@ -1,7 +1,11 @@
 #include "FMain.h"
 
+#include <optional>
+
+#include "Errors.h"
 #include "IniFile.h"
 #include "Script.h"
+#include "Transaction.h"
 #include "UpdateTools.h"
 
 namespace {
@@ -23,6 +27,31 @@ platform::DialogLayout MainLayout() {
   };
 }
 
+// Runs one operation. In a run that is one unit, any failure counts, those a
+// plain run passes over too.
+void RunOperation(TUpdateObj& update, const TOperation& operation, bool& LCopyOk,
+                  TTransaction* unit) {
+  switch (operation.type) {
+    case TOperationType::kCopy: {
+      bool placed = false;
+      if (!update.ProcessOperationCopy(operation.section, &placed)) LCopyOk = false;
+      if (unit && !placed) unit->Fail(operation.section, "the new file was not put in place");
+      break;
+    }
+    case TOperationType::kIni:
+      update.ProcessOperationIni(operation.section, LCopyOk);
+      break;
+    case TOperationType::kReg: {
+      std::string failure;
+      if (!update.ProcessOperationReg(operation.section, &failure) && unit)
+        unit->Fail(operation.section, failure);
+      break;
+    }
+    case TOperationType::kNone:
+      break;
+  }
+}
+
 }  // namespace
 
 TFrmMain::TFrmMain() : Dialog(MainLayout()) {
@@ -41,24 +70,32 @@ void TFrmMain::WykonajPlikKonfiguracyjny(const std::string& path) {
 
   const TIniFile script(path);
   TUpdateObj update(script);
+  // A script that is one unit is bracketed by a transaction; without it each
+  // operation stands on its own, as always.
+  std::optional<TTransaction> unit;
+  if (RunsAsOneUnit(script)) {
+    unit.emplace(script, GlobalData->FAppDir, GlobalData->ToolDirectory());
+    unit->Begin();
+    update.FKeepBackups = true;
+  }
   bool LCopyOk = true;
-  WalkOperations(script, [&](const TOperation& operation) {
+  const unsigned long long end = WalkOperations(script, [&](const TOperation& operation) {
     SetStatus("Operacja: " + operation.section + "-" + operation.typ);
-    switch (operation.type) {
-      case TOperationType::kCopy:
-        if (!update.ProcessOperationCopy(operation.section)) LCopyOk = false;
-        break;
-      case TOperationType::kIni:
-        update.ProcessOperationIni(operation.section, LCopyOk);
-        break;
-      case TOperationType::kReg:
-        update.ProcessOperationReg(operation.section);
-        break;
-      case TOperationType::kNone:
-        break;
+    if (unit && !unit->Admit(operation)) return true;
+    try {
+      RunOperation(update, operation, LCopyOk, unit ? &*unit : nullptr);
+    } catch (const EUpdateFailed&) {
+      throw;
+    } catch (const std::exception& e) {
+      if (unit) unit->Fail(operation.section, DescribeFailure(e));
+      throw;
+    } catch (...) {
+      if (unit) unit->Fail(operation.section, "Exception: unknown failure");
+      throw;
     }
     return true;
   });
+  if (unit) unit->Commit(end);
   SetStatus("Akualizacja zakończona.");
 }
 

@@ -51,7 +51,8 @@ void RemoveLeftoverBackup(const std::string& LOldFile, const std::string& backup
 
 }  // namespace
 
-bool TUpdateObj::ProcessOperationCopy(const std::string& section) {
+bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) {
+  if (placed) *placed = false;
   GlobalData->AddDebugInfo("PROC:ProcessOperationCopy: " + section);
   const std::string LShutDownApp = FIniFile.ReadString(section, script_key::kShutdown, "");
   const TCopyTargets targets = CopyTargets(FIniFile.ReadString(section, script_key::kFile, ""),
@@ -102,9 +103,10 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section) {
     platform::MoveFileNoReplace(LOldFile, backupFile);  // fails for a first installation
     if (platform::MoveFileNoReplace(LNewFile, LOldFile)) {
       result = true;
-      platform::RemoveFile(backupFile);
+      if (!FKeepBackups) platform::RemoveFile(backupFile);
       Log("Operacja OK");
       inPlace = true;
+      if (placed) *placed = true;
     }
   } catch (const std::exception&) {
     // Falls through to the restore below; the failure goes no further.

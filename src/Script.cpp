@@ -56,3 +56,8 @@ unsigned long long WalkOperations(const TIniFile& script,
     if (!visit(operation)) return 0;
   }
 }
+
+bool RunsAsOneUnit(const TIniFile& script) {
+  const std::string atomic = script.ReadString(kUpdateSection, kAtomic, "");
+  return !atomic.empty() && atomic != "0";
+}

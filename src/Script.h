@@ -24,7 +24,14 @@ inline constexpr const char* kRoot = "ROOT";
 inline constexpr const char* kKey = "KEY";
 inline constexpr const char* kOper = "OPER";
 inline constexpr const char* kFieldName = "FIELDNAME";
+/// The section of settings for the whole script, and its one key.
+inline constexpr const char* kUpdateSection = "UPDATE";
+inline constexpr const char* kAtomic = "ATOMIC";
 }  // namespace script_key
+
+/// Whether the script is one unit, all or nothing: [UPDATE] ATOMIC holds a
+/// value other than empty and "0".
+bool RunsAsOneUnit(const TIniFile& script);
 
 /// What an operation section does, by its TYP.
 enum class TOperationType { kCopy, kIni, kReg, kNone };

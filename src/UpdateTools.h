@@ -56,15 +56,20 @@ class TUpdateObj {
 
   /// Replaces one file; false only when the new copy of a special
   /// application, or of a file with a checksum, was not put in place.
-  bool ProcessOperationCopy(const std::string& section);
+  /// *placed, when asked, tells whether the new copy was put in place.
+  bool ProcessOperationCopy(const std::string& section, bool* placed = nullptr);
   /// Writes one INI entry; the version entry only while copyOk holds.
   void ProcessOperationIni(const std::string& section, bool copyOk);
-  /// Writes one registry value; swallows every failure.
-  void ProcessOperationReg(const std::string& section);
+  /// Writes one registry value; swallows every failure, but returns false
+  /// for one, with its reason in *failure when asked.
+  bool ProcessOperationReg(const std::string& section, std::string* failure = nullptr);
   /// Sets the restart flag from RESTARTWINDOWS unless it is already set.
   void CheckRestart(const std::string& section);
 
   const TIniFile& FIniFile;
+  /// Whether a replacement leaves the backup of the old file in place, for
+  /// the caller to remove (an all-or-nothing run does at its end).
+  bool FKeepBackups = false;
 };
 
 /// Joins directory, file name and extension with exactly one delimiter

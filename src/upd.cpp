@@ -1,20 +1,27 @@
 // The program block: settings first, then the closing of the target
 // application, the run of the update script, and the finish last.
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
 #include "Errors.h"
 #include "FMain.h"
+#include "PathText.h"
+#include "Transaction.h"
 #include "UpdateTools.h"
 #include "Usage.h"
 #include "platform/caches.h"
 #include "platform/dialog.h"
+#include "platform/run-lock.h"
 #include "platform/system.h"
 
 namespace {
 
 using platform::Application;
+
+// How long a run waits for another one in the same tool folder to end.
+constexpr std::chrono::seconds kOtherRunWait{30};
 
 // Window mode. The target application is closed by now, so a missing
 // display must not stop the update: it then runs as in silent mode.
@@ -42,6 +49,9 @@ void ReportFailure(const std::string& text) {
 int RunProgram() {
   try {
     GlobalData->WaitForClose();
+    // What a run that died left half done is finished or undone first, so
+    // that this run starts from a whole application.
+    TTransaction::FinishInterrupted(GlobalData->ToolDirectory());
     TFrmMain FrmMain;
     if (GlobalData->FModeSilent)
       FrmMain.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
@@ -74,6 +84,14 @@ int main(int argc, char** argv) {
   if (toolPath.empty()) {
     const std::string message =
         "upd: the path of this program cannot be read (" + error + "): nothing was done\n";
+    std::fputs(message.c_str(), stderr);
+    return 1;
+  }
+  // One run at a time in a tool folder, held until the process ends.
+  platform::RunLock runLock;
+  if (!runLock.Acquire(ExtractFilePath(toolPath), kOtherRunWait, &error)) {
+    const std::string message = "upd: another run holds the tool folder " +
+                                ExtractFilePath(toolPath) + " (" + error + "): nothing was done\n";
     std::fputs(message.c_str(), stderr);
     return 1;
   }

@@ -23,6 +23,14 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to,
 /// *error when asked, leaves it in place.
 bool RemoveFile(const std::string& path, std::string* error = nullptr);
 
+/// Reads a whole file; false, with the system's reason in *error, when it
+/// cannot be read or is no regular file.
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error);
+
+/// Makes a file's data and state durable (fsync, FlushFileBuffers); false,
+/// with the system's reason in *error, when that fails.
+bool SyncFile(const std::string& path, std::string* error);
+
 /// Local last-write time as FAT date<<16 | time; -1: missing, no file, or outside 1980..2107.
 int32_t FileAge(const std::string& path);
 

@@ -3,6 +3,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/changes-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fileage-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filedata-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file-lock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hash-posix.cpp

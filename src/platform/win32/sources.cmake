@@ -13,6 +13,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/command-line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/common-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dirs-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filedata-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hash-win32.cpp

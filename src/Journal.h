@@ -1,0 +1,57 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The journal of an all-or-nothing run: every change the run is about to
+// make, with what undoes it, written beside the tool before the first change
+// and removed after the last clean-up. It is text that a person can read:
+//
+//   upd journal 1
+//   state	running                  (committed, once every operation is done)
+//   script	/opt/shop/update/UPDATE.INI
+//   folder	/opt/shop/plugins          a folder the run makes
+//   aside	/opt/shop/_lib.so	/opt/shop/_lib.so.upd-aside
+//                                     a leftover backup kept out of the way
+//   copy	/opt/shop/shop	/opt/shop/_shop	/opt/shop/update/SHOP	existed
+//                                     old file, its backup, the new file
+//   ini	/opt/shop/shop.ini	existed	[Main]%0AVersion=1.0%0A
+//   ini	/opt/shop/new.ini	absent
+//   regkey	HKEY_CURRENT_USER	Software\Shop\New
+//   regvalue	HKEY_CURRENT_USER	Software\Shop	Version	1	312E3000
+//   regvalue	HKEY_CURRENT_USER	Software\Shop	Build	absent
+//   end
+//
+// Fields are separated by tabs; in a field, '%', tab, line breaks and the
+// other control characters are written as %XX. Steps are undone in reverse.
+
+/// One change of the run and what it needs to be undone.
+struct TJournalStep {
+  enum Kind { kFolder, kAside, kCopy, kIni, kRegKey, kRegValue };
+  Kind kind = kFolder;
+  std::string path;     // the folder, leftover backup, old file or INI file; the key
+  std::string backup;   // kCopy: the old file's backup; kAside: where the leftover waits
+  std::string newFile;  // kCopy: the new file beside the tool
+  std::string name;     // kRegValue: the value's name
+  uint32_t root = 0;    // kRegKey, kRegValue: the root key's handle value
+  bool existed = false; // kCopy: the old file; kIni: the file; kRegValue: the value
+  uint32_t type = 0;    // kRegValue: the value's type, when it existed
+  std::string data;     // kIni: the file's bytes; kRegValue: the value's bytes
+};
+
+struct TJournal {
+  bool committed = false;
+  std::string script;
+  std::vector<TJournalStep> steps;
+};
+
+/// The journal as text, in the form above.
+std::string RenderJournal(const TJournal& journal);
+
+/// The journal from its text; nothing, with the reason in *error, for a text
+/// that is not a whole journal of this form.
+std::optional<TJournal> ParseJournal(const std::string& text, std::string* error);
+
+/// Where the journal of a run lies: in the tool directory.
+std::string JournalPath(const std::string& toolDir);

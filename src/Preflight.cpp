@@ -1,0 +1,229 @@
+#include "Preflight.h"
+
+#include <map>
+
+#include "Checksum.h"
+#include "OperationTargets.h"
+#include "PathText.h"
+#include "Registry.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/path.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+
+namespace {
+
+using namespace script_key;
+
+class Preflight {
+ public:
+  Preflight(const TIniFile& script, const std::string& appDir, const std::string& toolDir)
+      : script_(script), appDir_(appDir), toolDir_(toolDir) {}
+
+  TPreflight Run() {
+    WalkOperations(script_, [this](const TOperation& operation) {
+      result_.fingerprints.push_back(OperationFingerprint(script_, operation));
+      prefix_ = operation.section + ": ";
+      switch (operation.type) {
+        case TOperationType::kCopy:
+          Copy(operation);
+          break;
+        case TOperationType::kIni:
+          Ini(operation.section);
+          break;
+        case TOperationType::kReg:
+          Reg(operation.section);
+          break;
+        case TOperationType::kNone:
+          break;
+      }
+      return true;
+    });
+    return std::move(result_);
+  }
+
+ private:
+  void Find(const std::string& what) { result_.findings.push_back(prefix_ + what); }
+
+  void Step(TJournalStep step) { result_.steps.push_back(std::move(step)); }
+
+  void Copy(const TOperation& operation) {
+    const std::string& section = operation.section;
+    const TCopyTargets t = CopyTargets(script_.ReadString(section, kFile, ""), appDir_, toolDir_);
+    const std::string sha = script_.ReadString(section, kSha256, "");
+    if (!platform::FileExists(t.LNewFile)) {
+      if (!sha.empty() && platform::FileExists(t.LOldFile) &&
+          CheckSha256(sha, t.LOldFile).state == TChecksumState::kMatches) {
+        result_.applied.insert(operation.number);
+        result_.appliedLines.push_back(prefix_ + "Already applied:" + t.LOldFile);
+      } else {
+        Find("Source not found:" + t.LNewFile);
+      }
+      return;
+    }
+    if (!sha.empty()) {
+      switch (CheckSha256(sha, t.LNewFile).state) {
+        case TChecksumState::kMatches:
+          break;
+        case TChecksumState::kDiffers:
+          return Find("SHA256 mismatch:" + t.LNewFile);
+        case TChecksumState::kInvalid:
+          return Find("SHA256 invalid:" + sha);
+        case TChecksumState::kUnreadable:
+          return Find("SHA256 unreadable:" + t.LNewFile);
+      }
+    }
+    // Each file is moved once: a second section for it would find it gone,
+    // and its undo could not tell the two apart.
+    for (const std::string* path : {&t.LNewFile, &t.LOldFile})
+      if (!moved_.insert(*path).second)
+        return Find("Replaced by an earlier section too:" + *path);
+    if (platform::DirectoryExists(t.LOldFile)) return Find("A folder is in the way:" + t.LOldFile);
+
+    Folders(t.targetDirectory);
+    const bool oldThere = platform::FileExists(t.LOldFile);
+    if (oldThere && platform::FileExists(t.backupFile)) {
+      // A leftover backup, which the replacement would delete: kept aside
+      // until the run is committed instead.
+      const std::string aside = t.backupFile + ".upd-aside";
+      if (platform::FileExists(aside) || platform::DirectoryExists(aside))
+        return Find("In the way of the leftover backup:" + aside);
+      TJournalStep step;
+      step.kind = TJournalStep::kAside;
+      step.path = t.backupFile;
+      step.backup = aside;
+      Step(std::move(step));
+    }
+    TJournalStep step;
+    step.kind = TJournalStep::kCopy;
+    step.path = t.LOldFile;
+    step.backup = t.backupFile;
+    step.newFile = t.LNewFile;
+    step.existed = oldThere;
+    Step(std::move(step));
+    // What an INI section later finds in this file is the new copy.
+    contentSource_[t.LOldFile] = t.LNewFile;
+  }
+
+  // The folders the replacement makes for its file, outermost first.
+  void Folders(const std::string& directory) {
+    std::vector<std::string> missing;
+    std::string dir = directory;
+    for (;;) {
+      while (EndsWithDelimiter(dir)) dir.pop_back();
+      if (dir.empty() || platform::DirectoryExists(dir)) break;
+      missing.push_back(dir);
+      const size_t cut = platform::LastPathDelimiter(dir);
+      if (cut == std::string::npos) break;
+      dir = dir.substr(0, cut + 1);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+      if (made_.insert(*it).second) Step(PathStep(TJournalStep::kFolder, *it));
+  }
+
+  void Ini(const std::string& section) {
+    const std::string file = script_.ReadString(section, kFile, "");
+    if (file.empty()) return;  // the section writes nothing
+    if (!platform::ProfileEntryStorable(script_.ReadString(section, kSection, ""),
+                                        script_.ReadString(section, kParam, ""),
+                                        script_.ReadString(section, kValue, "")))
+      return Find("The INI entry cannot be stored as one line");
+    const std::string target = IniTargetPath(appDir_, file);
+    if (!seenIni_.insert(target).second) return;  // its state before is known
+    auto source = contentSource_.find(target);
+    const std::string& read = source != contentSource_.end() ? source->second : target;
+    TJournalStep step = PathStep(TJournalStep::kIni, target);
+    step.existed = platform::FileExists(read);
+    std::string error;
+    if (step.existed && !platform::ReadWholeFile(read, &step.data, &error))
+      return Find("Cannot read " + read + ": " + error);
+    Step(std::move(step));
+  }
+
+  void Reg(const std::string& section) {
+    const auto root = static_cast<uint32_t>(
+        script_.ReadInteger(section, kRoot, static_cast<int32_t>(kHKeyCurrentUser)));
+    const std::string key = script_.ReadString(section, kKey, "");
+    const int32_t oper = script_.ReadInteger(section, kOper, -1);
+    if (!platform::RootKeyName(root)) return Find("ROOT names no root key");
+    if (oper < 1 || oper > 3) return Find("OPER is none of 1, 2 and 3");
+    if (key.empty()) return;  // the section writes nothing
+
+    // The key as the write opens it: one leading backslash dropped, runs of
+    // them read as one.
+    std::vector<std::string> parts;
+    const std::string rest = key.starts_with('\\') ? key.substr(1) : key;
+    for (size_t start = 0;;) {
+      const size_t cut = rest.find('\\', start);
+      const std::string part = rest.substr(start, cut - start);
+      if (!part.empty()) parts.push_back(part);
+      if (cut == std::string::npos) break;
+      start = cut + 1;
+    }
+    std::string path, error;
+    bool exists = true;
+    for (const std::string& part : parts) {
+      path += (path.empty() ? "" : "\\") + part;
+      if (exists && !platform::RegistryKeyExists(root, path, &exists, &error))
+        return Find("Cannot read the registry: " + error);
+      if (!exists && madeKeys_.insert(KeyId(root, path)).second)
+        Step(KeyStep(TJournalStep::kRegKey, root, path));
+    }
+    const std::string name = script_.ReadString(section, kFieldName, "");
+    if (!seenValues_.insert(KeyId(root, path) + "\n" + platform::AnsiUpperCase(name)).second)
+      return;
+    TJournalStep step = KeyStep(TJournalStep::kRegValue, root, path);
+    step.name = name;
+    if (exists) {
+      platform::RegistryKey opened;
+      std::optional<platform::RegistryValue> value;
+      if (!opened.Open(root, path, false, &error) || !opened.GetValue(name, &value, &error))
+        return Find("Cannot read the registry: " + error);
+      if (value) {
+        step.existed = true;
+        step.type = static_cast<uint32_t>(value->type);
+        step.data = value->data;
+      }
+    }
+    Step(std::move(step));
+  }
+
+  static TJournalStep PathStep(TJournalStep::Kind kind, const std::string& path) {
+    TJournalStep step;
+    step.kind = kind;
+    step.path = path;
+    return step;
+  }
+
+  static TJournalStep KeyStep(TJournalStep::Kind kind, uint32_t root, const std::string& path) {
+    TJournalStep step = PathStep(kind, path);
+    step.root = root;
+    return step;
+  }
+
+  static std::string KeyId(uint32_t root, const std::string& path) {
+    return std::to_string(root) + "\\" + platform::AnsiUpperCase(path);
+  }
+
+  const TIniFile& script_;
+  const std::string appDir_, toolDir_;
+  std::string prefix_;
+  TPreflight result_;
+  std::set<std::string> moved_, made_, seenIni_, madeKeys_, seenValues_;
+  std::map<std::string, std::string> contentSource_;  // replaced file -> the new copy
+};
+
+}  // namespace
+
+TPreflight RunPreflight(const TIniFile& script, const std::string& appDir,
+                        const std::string& toolDir) {
+  return Preflight(script, appDir, toolDir).Run();
+}
+
+std::string OperationFingerprint(const TIniFile& script, const TOperation& operation) {
+  std::string fingerprint = operation.typ;
+  for (const char* key : OperationKeys(operation.type))
+    fingerprint += "\n" + script.ReadString(operation.section, key, "");
+  return fingerprint;
+}

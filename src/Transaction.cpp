@@ -1,0 +1,264 @@
+#include "Transaction.h"
+
+#include "Errors.h"
+#include "UpdateTools.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+
+namespace {
+
+void Log(const std::string& line) {
+  GlobalData->AddDebugInfo(line);
+}
+
+const std::string kRollback = "----:Rollback: ";
+
+// What a step changes, as its log lines name it.
+std::string Target(const TJournalStep& step) {
+  if (step.kind == TJournalStep::kRegKey)
+    return platform::RootKeyName(step.root).value_or("?") + "\\" + step.path;
+  if (step.kind == TJournalStep::kRegValue)
+    return platform::RootKeyName(step.root).value_or("?") + "\\" + step.path + "\\" + step.name;
+  return step.path;
+}
+
+// Puts the new file back beside the tool from where it replaced the old one.
+// A move across file systems cut short leaves it under both names: the copy
+// in place then goes.
+bool TakeBackNewFile(const TJournalStep& step, std::string* error) {
+  if (!platform::FileExists(step.path)) return true;
+  if (platform::FileExists(step.newFile)) {
+    std::string placed, original;
+    if (!platform::ReadWholeFile(step.path, &placed, error) ||
+        !platform::ReadWholeFile(step.newFile, &original, error))
+      return false;
+    if (placed != original) return true;  // the old file, never moved
+    if (!platform::RemoveFile(step.path, error)) return false;
+    return true;
+  }
+  if (!platform::MoveFileNoReplace(step.path, step.newFile, error)) return false;
+  Log(kRollback + "New file back:" + step.newFile);
+  return true;
+}
+
+// Undoes one change if it was made and is not undone yet, so that a roll
+// back cut short can simply run again; false, with the reason, when the
+// change stays.
+bool Undo(const TJournalStep& step, std::string* error) {
+  switch (step.kind) {
+    case TJournalStep::kFolder:
+      if (!platform::DirectoryExists(step.path)) return true;
+      // Whatever else came into the folder meanwhile is not the run's to delete.
+      if (platform::RemoveEmptyDirectory(step.path, error))
+        Log(kRollback + "Folder removed:" + step.path);
+      else
+        Log(kRollback + "Folder kept, it holds files:" + step.path);
+      return true;
+
+    case TJournalStep::kAside:
+      if (!platform::FileExists(step.backup) || platform::FileExists(step.path)) return true;
+      if (!platform::MoveFileNoReplace(step.backup, step.path, error)) return false;
+      Log(kRollback + "Leftover backup back:" + step.path);
+      return true;
+
+    case TJournalStep::kCopy:
+      // With the old file under its backup name, the moves were made; the
+      // new file is then in its place, or already back.
+      if (step.existed && !platform::FileExists(step.backup)) return true;
+      if (!TakeBackNewFile(step, error)) return false;
+      if (!step.existed) return true;
+      if (!platform::MoveFileNoReplace(step.backup, step.path, error)) return false;
+      Log(kRollback + "File restored:" + step.path);
+      return true;
+
+    case TJournalStep::kIni: {
+      std::string now;
+      const bool there = platform::FileExists(step.path);
+      if (!step.existed) {
+        if (!there) return true;
+        if (!platform::RemoveFile(step.path, error)) return false;
+        Log(kRollback + "INI removed:" + step.path);
+        return true;
+      }
+      if (there && platform::ReadWholeFile(step.path, &now, error) && now == step.data) return true;
+      if (!platform::SaveFileAtomically(step.path, step.data, error)) return false;
+      Log(kRollback + "INI restored:" + step.path);
+      return true;
+    }
+
+    case TJournalStep::kRegKey: {
+      bool exists = false;
+      if (!platform::RegistryKeyExists(step.root, step.path, &exists, error)) return false;
+      if (!exists) return true;
+      if (platform::DeleteEmptyRegistryKey(step.root, step.path, error))
+        Log(kRollback + "REG key deleted:" + Target(step));
+      else
+        Log(kRollback + "REG key kept, it holds values or keys:" + Target(step));
+      return true;
+    }
+
+    case TJournalStep::kRegValue: {
+      bool exists = false;
+      if (!platform::RegistryKeyExists(step.root, step.path, &exists, error)) return false;
+      if (!exists && !step.existed) return true;
+      platform::RegistryKey key;
+      std::optional<platform::RegistryValue> now;
+      if (!key.Open(step.root, step.path, step.existed, error) || !key.GetValue(step.name, &now, error))
+        return false;
+      if (!step.existed) {
+        if (!now) return true;
+        if (!key.DeleteValue(step.name, error)) return false;
+        Log(kRollback + "REG value deleted:" + Target(step));
+        return true;
+      }
+      const auto type = static_cast<platform::RegistryType>(step.type);
+      if (now && now->type == type && now->data == step.data) return true;
+      if (!key.SetValue(step.name, type, step.data, error)) return false;
+      Log(kRollback + "REG value restored:" + Target(step));
+      return true;
+    }
+  }
+  return true;
+}
+
+// Undoes every step, newest first, going on past a step that fails; the
+// number of steps that stay.
+size_t UndoAll(const TJournal& journal) {
+  size_t failed = 0;
+  for (auto it = journal.steps.rbegin(); it != journal.steps.rend(); ++it) {
+    std::string error;
+    if (!Undo(*it, &error)) {
+      ++failed;
+      Log(kRollback + "Failed:" + Target(*it) + ": " + error);
+    }
+  }
+  return failed;
+}
+
+// Removes what a committed run kept for its undo: the old files' backups
+// and the leftover backups set aside. Whatever cannot be removed is named.
+void RemoveBackups(const TJournal& journal) {
+  size_t removed = 0;
+  for (const TJournalStep& step : journal.steps) {
+    const std::string* backup = step.kind == TJournalStep::kCopy && step.existed ? &step.backup
+                                : step.kind == TJournalStep::kAside          ? &step.backup
+                                                                               : nullptr;
+    if (!backup || !platform::FileExists(*backup)) continue;
+    std::string error;
+    if (platform::RemoveFile(*backup, &error))
+      ++removed;
+    else
+      Log("----:Commit: Backup not removed:" + *backup + ": " + error);
+  }
+  Log("----:Commit: Backups removed: " + std::to_string(removed));
+}
+
+void RemoveJournal(const std::string& path) {
+  std::string error;
+  if (!platform::RemoveFile(path, &error))
+    Log("----:Commit: Journal not removed:" + path + ": " + error);
+}
+
+}  // namespace
+
+TTransaction::TTransaction(const TIniFile& script, std::string appDir, std::string toolDir)
+    : script_(script), appDir_(std::move(appDir)), toolDir_(std::move(toolDir)) {}
+
+void TTransaction::Begin() {
+  Log("PROC:Preflight: all or nothing");
+  preflight_ = RunPreflight(script_, appDir_, toolDir_);
+  for (const std::string& line : preflight_.appliedLines) Log("----:Preflight: " + line);
+  for (const std::string& finding : preflight_.findings) Log("----:Preflight: " + finding);
+  if (!preflight_.findings.empty()) {
+    const size_t more = preflight_.findings.size() - 1;
+    throw EUpdateFailed("nothing was changed: " + preflight_.findings.front() +
+                        (more ? " (and " + std::to_string(more) + " more)" : ""));
+  }
+  journal_.script = script_.FileName();
+  journal_.steps = std::move(preflight_.steps);
+  const std::string path = JournalPath(toolDir_);
+  std::string error;
+  if (!platform::SaveFileAtomically(path, RenderJournal(journal_), &error))
+    throw EUpdateFailed("nothing was changed: the journal " + path + " cannot be written: " +
+                        error);
+  Log("----:Preflight: Journal:" + path);
+  // Leftover backups would be deleted by the replacements: they wait aside
+  // until the run is committed instead.
+  for (const TJournalStep& step : journal_.steps) {
+    if (step.kind != TJournalStep::kAside) continue;
+    if (!platform::MoveFileNoReplace(step.path, step.backup, &error))
+      Fail("Preflight", "the leftover backup " + step.path + " cannot be set aside: " + error);
+    Log("----:Preflight: Leftover backup set aside:" + step.backup);
+  }
+}
+
+bool TTransaction::Admit(const TOperation& operation) {
+  const size_t index = operation.number - 1;
+  if (index >= preflight_.fingerprints.size() ||
+      preflight_.fingerprints[index] != OperationFingerprint(script_, operation))
+    Fail(operation.section, "the script changed after the pre-flight");
+  return !preflight_.applied.contains(operation.number);
+}
+
+void TTransaction::Fail(const std::string& section, const std::string& reason) {
+  Log("PROC:Rollback: " + section + " failed: " + reason);
+  const size_t failed = UndoAll(journal_);
+  // Neither a restart nor anything else of the run's end follows a roll back.
+  GlobalData->FRestartWindows = false;
+  const std::string path = JournalPath(toolDir_);
+  if (failed) {
+    Log(kRollback + "Incomplete, the journal stays:" + path);
+    throw EUpdateFailed(section + " failed (" + reason + "); " + std::to_string(failed) +
+                        " changes could not be undone, see " + path);
+  }
+  std::string error;
+  if (!platform::RemoveFile(path, &error)) Log(kRollback + "Journal not removed:" + path + ": " + error);
+  Log(kRollback + "Complete");
+  throw EUpdateFailed(section + " failed (" + reason + "); every change of the run was undone");
+}
+
+void TTransaction::Commit(unsigned long long end) {
+  if (end != preflight_.fingerprints.size() + 1)
+    Fail(OperationSectionName(end), "the script changed after the pre-flight");
+  std::string error;
+  // The files put in place hold their data on disk before their backups go.
+  for (const TJournalStep& step : journal_.steps)
+    if (step.kind == TJournalStep::kCopy && !platform::SyncFile(step.path, &error))
+      Fail("Commit", step.path + " cannot be synced: " + error);
+  journal_.committed = true;
+  const std::string path = JournalPath(toolDir_);
+  if (!platform::SaveFileAtomically(path, RenderJournal(journal_), &error))
+    Fail("Commit", "the journal " + path + " cannot be written: " + error);
+  Log("PROC:Commit: " + path);
+  RemoveBackups(journal_);
+  RemoveJournal(path);
+}
+
+void TTransaction::FinishInterrupted(const std::string& toolDir) {
+  const std::string path = JournalPath(toolDir);
+  if (!platform::FileExists(path)) return;
+  std::string text, error;
+  std::optional<TJournal> journal;
+  if (platform::ReadWholeFile(path, &text, &error)) journal = ParseJournal(text, &error);
+  if (!journal)
+    throw EUpdateFailed("the journal of an interrupted run, " + path +
+                        ", cannot be read (" + error + "): nothing was done");
+  if (journal->committed) {
+    Log("PROC:Commit: interrupted run finished:" + path);
+    RemoveBackups(*journal);
+    RemoveJournal(path);
+    return;
+  }
+  Log("PROC:Rollback: interrupted run:" + path);
+  if (const size_t failed = UndoAll(*journal)) {
+    Log(kRollback + "Incomplete, the journal stays:" + path);
+    throw EUpdateFailed("the interrupted run of " + path + " could not be rolled back: " +
+                        std::to_string(failed) + " changes stay: nothing else was done");
+  }
+  if (!platform::RemoveFile(path, &error)) {
+    Log(kRollback + "Journal not removed:" + path + ": " + error);
+    throw EUpdateFailed("the journal " + path + " cannot be removed (" + error +
+                        "): nothing else was done");
+  }
+  Log(kRollback + "Complete");
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+
+#include "IniFile.h"
+#include "Journal.h"
+#include "Preflight.h"
+#include "Script.h"
+
+/// An all-or-nothing run of a script: the pre-flight, the journal, and at the
+/// end the commit, or on the first failure the roll back of every change
+/// made. The operations run as in any run; this only brackets them. Its
+/// lines go to the run log.
+class TTransaction {
+ public:
+  TTransaction(const TIniFile& script, std::string appDir, std::string toolDir);
+
+  /// The pre-flight, then the journal, before the first change; then sets the
+  /// leftover backups of the files it replaces aside. Raises EUpdateFailed,
+  /// with nothing changed, when the pre-flight finds anything or the journal
+  /// cannot be written.
+  void Begin();
+  /// Before an operation runs: false for a replacement that an earlier run
+  /// applied, which is passed over.
+  /// Fails the run (see Fail) when the operation is not the one the
+  /// pre-flight saw: the script changed meanwhile.
+  bool Admit(const TOperation& operation);
+  /// The operation named failed for the reason: undoes every change of the
+  /// run, newest first, and raises EUpdateFailed.
+  [[noreturn]] void Fail(const std::string& section, const std::string& reason);
+  /// After the walk, which ended at the section numbered end: makes the files
+  /// put in place durable, marks the journal committed, then removes the
+  /// backups and the journal.
+  void Commit(unsigned long long end);
+
+  /// At the start of every run, before the script is read: finishes the
+  /// clean-up of a committed run that was cut short, or rolls back one that
+  /// was not committed, from its journal in the tool directory. Raises
+  /// EUpdateFailed when the journal cannot be read or a change it names
+  /// cannot be undone; the journal then stays for the next run.
+  static void FinishInterrupted(const std::string& toolDir);
+
+ private:
+  const TIniFile& script_;
+  std::string appDir_, toolDir_;
+  TPreflight preflight_;
+  TJournal journal_;
+};
