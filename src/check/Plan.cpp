@@ -5,7 +5,9 @@
 #include "Checksum.h"
 #include "IniFile.h"
 #include "NumberText.h"
+#include "Journal.h"
 #include "OperationTargets.h"
+#include "Preflight.h"
 #include "Registry.h"
 #include "RunSettings.h"
 #include "Script.h"
@@ -38,6 +40,10 @@ class Planner {
   void Run() {
     out_ << "start: terminates every running process whose program file is " << ApplicationPath()
          << "\n";
+    if (platform::FileExists(JournalPath(toolDir_)))
+      out_ << "start: finishes the clean-up of, or rolls back, the run that left "
+           << JournalPath(toolDir_) << "\n";
+    if (RunsAsOneUnit(script_)) Unit();
     const unsigned long long gap = WalkOperations(script_, [this](const TOperation& operation) {
       out_ << operation.section << ": "
            << (operation.typ.empty() ? "no TYP" : "TYP=" + operation.typ) << "\n";
@@ -67,6 +73,23 @@ class Planner {
   }
 
  private:
+  // The pre-flight as the run would make it now.
+  void Unit() {
+    out_ << "unit: all or nothing ([" << script_key::kUpdateSection << "] " << script_key::kAtomic
+         << "): the first failure undoes every change, and only a complete run restarts or "
+            "starts the application\n";
+    const TPreflight preflight = RunPreflight(script_, s_.FAppDir, toolDir_);
+    for (const std::string& line : preflight.appliedLines)
+      out_ << "pre-flight: " << line << " (passed over)\n";
+    for (const std::string& finding : preflight.findings)
+      out_ << "pre-flight: " << finding << "\n";
+    if (preflight.findings.empty())
+      out_ << "pre-flight: nothing stands in the way; the journal is " << JournalPath(toolDir_)
+           << "\n";
+    else
+      out_ << "pre-flight: the run changes nothing and fails\n";
+  }
+
   std::string ApplicationPath() const { return p_mkpath(s_.FAppDir, s_.FCloseApplication, ""); }
 
   // Whether a file is there when the run reaches this operation.

@@ -215,9 +215,26 @@ class Checker {
       } else if (section.line == 0) {
         Warn("keys before the first header", section.keys.front().line,
              "keys before the first section header belong to no operation and are never read");
+      } else if (upper == script_key::kUpdateSection) {
+        CheckUpdateSection(section);
       } else if (n == 0) {
         Warn("a section upd never reads", section.line,
              "section [" + section.name + "] is never read by upd");
+      }
+    }
+  }
+
+  // The settings of the whole script: ATOMIC, 0 or 1, is all it reads.
+  void CheckUpdateSection(const ProfileSection& section) {
+    for (const ProfileKey& key : section.keys) {
+      if (platform::AnsiUpperCase(key.name) != script_key::kAtomic) {
+        Warn("a key never read in [UPDATE]", key.line,
+             key.name + " is never read in [" + section.name + "]: its one key is " +
+                 script_key::kAtomic);
+      } else if (key.value != "0" && key.value != "1") {
+        Warn("an ATOMIC value other than 0 and 1", key.line,
+             Quoted(key.name, key.value) + std::string(" makes the script one unit only when it is ") +
+                 "neither empty nor 0: write 1 or 0");
       }
     }
   }

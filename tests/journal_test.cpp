@@ -1,0 +1,102 @@
+#include "Journal.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/registry.h"
+
+namespace {
+
+TJournal Sample() {
+  TJournal journal;
+  journal.script = "/opt/shop/update/UPDATE.INI";
+  auto step = [&](TJournalStep::Kind kind, std::string path) -> TJournalStep& {
+    journal.steps.push_back({});
+    journal.steps.back().kind = kind;
+    journal.steps.back().path = std::move(path);
+    return journal.steps.back();
+  };
+  step(TJournalStep::kFolder, "/opt/shop/plug ins");
+  step(TJournalStep::kAside, "/opt/shop/_lib.so").backup = "/opt/shop/_lib.so.upd-aside";
+  TJournalStep& copy = step(TJournalStep::kCopy, "C:\\SHOP\\100%.EXE");
+  copy.backup = "C:\\SHOP\\_100%.EXE";
+  copy.newFile = "C:\\SHOP\\UPDATE\\100%.EXE";
+  copy.existed = true;
+  TJournalStep& ini = step(TJournalStep::kIni, "/opt/shop/shop.ini");
+  ini.existed = true;
+  ini.data = std::string("[Main]\r\nName=a\tb\n\0x\x1b%", 21);
+  step(TJournalStep::kIni, "/opt/shop/new.ini");
+  step(TJournalStep::kRegKey, "Software\\Shop\\New").root = platform::kHKeyCurrentUser;
+  TJournalStep& value = step(TJournalStep::kRegValue, "Software\\Shop");
+  value.root = platform::kHKeyLocalMachine;
+  value.name = "";
+  value.existed = true;
+  value.type = 4;
+  value.data = std::string("\x07\0\0\0", 4);
+  TJournalStep& added = step(TJournalStep::kRegValue, "Software\\Shop\\New");
+  added.root = platform::kHKeyCurrentUser;
+  added.name = "Build";
+  return journal;
+}
+
+bool operator==(const TJournalStep& a, const TJournalStep& b) {
+  return a.kind == b.kind && a.path == b.path && a.backup == b.backup && a.newFile == b.newFile &&
+         a.name == b.name && a.root == b.root && a.existed == b.existed && a.type == b.type &&
+         a.data == b.data;
+}
+
+TEST(Journal, ReadsBackWhatItWrote) {
+  for (bool committed : {false, true}) {
+    TJournal journal = Sample();
+    journal.committed = committed;
+    std::string error;
+    const std::optional<TJournal> read = ParseJournal(RenderJournal(journal), &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->committed, committed);
+    EXPECT_EQ(read->script, journal.script);
+    EXPECT_TRUE(read->steps == journal.steps);
+  }
+}
+
+// A person reads it: one line a step, paths as they are, only what would
+// break a line or a field escaped.
+TEST(Journal, IsTextAPersonCanRead) {
+  EXPECT_EQ(RenderJournal(Sample()),
+            "upd journal 1\n"
+            "state\trunning\n"
+            "script\t/opt/shop/update/UPDATE.INI\n"
+            "folder\t/opt/shop/plug ins\n"
+            "aside\t/opt/shop/_lib.so\t/opt/shop/_lib.so.upd-aside\n"
+            "copy\tC:\\SHOP\\100%25.EXE\tC:\\SHOP\\_100%25.EXE\tC:\\SHOP\\UPDATE\\100%25.EXE\texisted\n"
+            "ini\t/opt/shop/shop.ini\texisted\t[Main]%0D%0AName=a%09b%0A%00x%1B%25\n"
+            "ini\t/opt/shop/new.ini\tabsent\n"
+            "regkey\tHKEY_CURRENT_USER\tSoftware\\Shop\\New\n"
+            "regvalue\tHKEY_LOCAL_MACHINE\tSoftware\\Shop\t\t4\t07000000\n"
+            "regvalue\tHKEY_CURRENT_USER\tSoftware\\Shop\\New\tBuild\tabsent\n"
+            "end\n");
+}
+
+TEST(Journal, RefusesWhatIsNoWholeJournal) {
+  const std::string whole = RenderJournal(Sample());
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"cut before its last line", whole.substr(0, whole.size() - 4)},
+      {"cut in its last line", whole.substr(0, whole.size() - 1)},
+      {"another version", "upd journal 2" + whole.substr(13)},
+      {"no state", "upd journal 1\nscript\tx\nend\n"},
+      {"an unknown step", "upd journal 1\nstate\trunning\nscript\tx\nmove\ta\tb\nend\n"},
+      {"a step short of a field", "upd journal 1\nstate\trunning\nscript\tx\ncopy\ta\tb\tc\nend\n"},
+      {"a bad escape", "upd journal 1\nstate\trunning\nscript\tx\nfolder\ta%4\nend\n"},
+      {"an unknown root", "upd journal 1\nstate\trunning\nscript\tx\nregkey\tHKLM\tA\nend\n"},
+      {"odd hex", "upd journal 1\nstate\trunning\nscript\tx\nregvalue\tHKEY_USERS\tA\tB\t1\t0\nend\n"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseJournal(c.text, &error)) << c.name;
+    EXPECT_FALSE(error.empty()) << c.name;
+  }
+}
+
+}  // namespace
