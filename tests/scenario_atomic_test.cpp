@@ -12,104 +12,15 @@
 
 #include "support/Scenario.h"
 #include "support/Strace.h"
+#include "support/UnitUpdate.h"
 #include "support/Wine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kShopNew = "NEW SHOP";
 // The SHA-256 of "test".
 const std::string kTestSha = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-// The registry key of one scenario: under Wine every scenario shares one
-// registry, so each has a key of its own.
-std::string ShopKey(const Scenario& s) {
-  return "Software\\UpdAtomic" + fs::path(s.Path("")).parent_path().filename().string();
-}
-
-struct Unit {
-  bool atomic = true;
-  std::string script(const Scenario& s) const {
-    const std::string key = ShopKey(s);
-    return std::string(atomic ? "[UPDATE]\nATOMIC=1\n" : "") +
-           "[OPER1]\nTYP=COPY\nFILE=shop\n"
-           "[OPER2]\nTYP=COPY\nFILE=lib.so\n"
-           "[OPER3]\nTYP=COPY\nFILE=plugins/x.so\n"
-           "[OPER4]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=VersionUpdate\nVALUE=2.0\n"
-           "[OPER5]\nTYP=INI\nFILE=new.ini\nSECTION=Main\nPARAM=Installed\nVALUE=1\n"
-           "[OPER6]\nTYP=REG\nKEY=" + key + "\nOPER=1\nFIELDNAME=Version\nVALUE=2.0\n"
-           "[OPER7]\nTYP=REG\nKEY=" + key + "\\New\nOPER=2\nFIELDNAME=Build\nVALUE=7\n";
-  }
-  void LayOut(const Scenario& s) const {
-    s.Write("app/shop", "OLD SHOP");
-    s.Write("app/update/shop", kShopNew);
-    s.Write("app/lib.so", "OLD LIB");
-    s.Write("app/update/lib.so", "NEW LIB");
-    s.Write("app/update/x.so", "NEW PLUGIN");
-    s.Write("app/shop.ini", "; settings\n[Main]\nVersionUpdate=1.0\n");
-    s.Write("app/update/UPDATE.INI", script(s));
-    SetValue(s, "Version", "1.0");
-  }
-  // The existing value that the script writes over.
-  static void SetValue(const Scenario& s, const std::string& name, const std::string& value) {
-    if (UnderWine()) {
-      CommandResult r = WineSession::Get().Run({"reg", "add", "HKEY_CURRENT_USER\\" + ShopKey(s),
-                                                "/v", name, "/t", "REG_SZ", "/d", value, "/f"});
-      ASSERT_EQ(r.exitCode, 0) << r.err;
-    } else {
-      s.Write("registry/HKEY_CURRENT_USER.reg", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" +
-                                                    ShopKey(s) + "]\r\n\"" + name + "\"=\"" +
-                                                    value + "\"\r\n");
-    }
-  }
-};
-
-// Every file below the root with its bytes and mode, but log.dat, which
-// every run writes anew, and the trace of a traced run.
-std::map<std::string, std::string> Files(const Scenario& s) {
-  std::map<std::string, std::string> files;
-  const fs::path root = s.Path("");
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(entry.path(), root).string();
-    if (name == "app/update/log.dat" || name.starts_with("registry") || name == "restart.log" ||
-        name == "trace.txt")
-      continue;
-    const auto mode = static_cast<int>(entry.status().permissions());
-    files[name] = (entry.is_directory() ? std::string("folder") : s.Read(name)) + " mode " +
-                  std::to_string(mode);
-  }
-  return files;
-}
-
-// The registry below the scenario's key, as text to compare.
-std::string Registry(const Scenario& s) {
-  if (!UnderWine()) return s.Read("registry/HKEY_CURRENT_USER.reg");
-  CommandResult r =
-      WineSession::Get().Run({"reg", "query", "HKEY_CURRENT_USER\\" + ShopKey(s), "/s"});
-  return r.out;
-}
-
-// The values the run writes, after a complete run.
-void ExpectAllNew(const Scenario& s) {
-  EXPECT_EQ(s.Read("app/shop"), kShopNew);
-  EXPECT_EQ(s.Read("app/lib.so"), "NEW LIB");
-  EXPECT_EQ(s.Read("app/plugins/x.so"), "NEW PLUGIN");
-  EXPECT_EQ(s.ReadIni("app/shop.ini"), "; settings\n[Main]\nVersionUpdate=2.0\n");
-  EXPECT_EQ(s.ReadIni("app/new.ini"), "[Main]\nInstalled=1\n");
-  const std::string registry = Registry(s);
-  EXPECT_NE(registry.find("2.0"), std::string::npos) << registry;
-  EXPECT_NE(registry.find(UnderWine() ? "0x7" : "dword:00000007"), std::string::npos) << registry;
-  for (const char* gone : {"app/update/shop", "app/update/lib.so", "app/update/x.so", "app/_shop",
-                           "app/_lib.so", "app/update/update.journal"})
-    EXPECT_FALSE(s.Exists(gone)) << gone;
-}
 
 bool Logged(const Scenario& s, const std::string& start) {
   for (const std::string& line : s.LogLines())
@@ -119,11 +30,10 @@ bool Logged(const Scenario& s, const std::string& start) {
 
 TEST(ScenarioAtomic, ACompleteRunLeavesEverythingNewAndNothingBehind) {
   Scenario s;
-  const Unit unit;
-  unit.LayOut(s);
+  UnitUpdate().LayOut(s);
   Scenario::Result r = s.Run({"-s", "-x"});
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  ExpectAllNew(s);
+  EXPECT_EQ(NotAllNew(s), "");
   EXPECT_TRUE(Logged(s, "PROC:Commit: {TOOL}update.journal"));
 
   // Run again, its new files gone: nothing is changed, and that is no
@@ -149,12 +59,7 @@ TEST(ScenarioAtomic, AFailureAnywhereLeavesEverythingOld) {
   const Case cases[] = {
       {"missing new file", [](const Scenario& s) { fs::remove(s.Path("app/update/lib.so")); },
        "----:Preflight: OPER2: Source not found:{TOOLUP}lib.so"},
-      {"checksum mismatch",
-       [](const Scenario& s) {
-         s.Write("app/update/UPDATE.INI",
-                 ReplaceAll(s.Read("app/update/UPDATE.INI"), "FILE=lib.so\n",
-                            "FILE=lib.so\nSHA256=" + kTestSha + "\n"));
-       },
+      {"checksum mismatch", [](const Scenario& s) { s.Write("app/update/lib.so", "NEW LIB!"); },
        "----:Preflight: OPER2: SHA256 mismatch:{TOOLUP}lib.so"},
       // A folder under the backup's name: the old file cannot move aside.
       {"move", [](const Scenario& s) { fs::create_directories(s.Path("app/_lib.so")); },
@@ -177,7 +82,7 @@ TEST(ScenarioAtomic, AFailureAnywhereLeavesEverythingOld) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario s;
-    Unit().LayOut(s);
+    UnitUpdate().LayOut(s);
     c.spoil(s);
     const auto files = Files(s);
     const std::string registry = Registry(s);
@@ -208,8 +113,8 @@ TEST(ScenarioAtomic, AFailureAnywhereLeavesEverythingOld) {
 // lines for the operations and the same end, a failure passed over.
 TEST(ScenarioAtomic, TheSameScriptWithoutTheSectionRunsAsAlways) {
   Scenario plain, unit;
-  Unit{false}.LayOut(plain);
-  Unit{true}.LayOut(unit);
+  UnitUpdate{false}.LayOut(plain);
+  UnitUpdate{true}.LayOut(unit);
   EXPECT_EQ(plain.Run({"-s", "-x"}).exitCode, 0);
   EXPECT_EQ(unit.Run({"-s", "-x"}).exitCode, 0);
   std::vector<std::string> unitLines;
@@ -223,20 +128,20 @@ TEST(ScenarioAtomic, TheSameScriptWithoutTheSectionRunsAsAlways) {
     for (std::string& line : lines) {
       for (const std::string& root : {s.Expand("{ROOT}"), s.Expand("{ROOTUP}")})
         line = ReplaceAll(line, root, "/");
-      line = ReplaceAll(line, ShopKey(s), "KEY");
+      line = ReplaceAll(line, UnitUpdate::Key(s), "KEY");
       line = std::regex_replace(line, digits, "#");
     }
     return lines;
   };
   EXPECT_EQ(masked(unit, unitLines), masked(plain, plain.LogLines()));
-  ExpectAllNew(plain);
+  EXPECT_EQ(NotAllNew(plain), "");
 
   // A move that fails is passed over: the rest is applied.
   Scenario failing;
-  Unit{false}.LayOut(failing);
+  UnitUpdate{false}.LayOut(failing);
   fs::create_directories(failing.Path("app/_lib.so"));
   EXPECT_EQ(failing.Run({"-s", "-x"}).exitCode, 0);
-  EXPECT_EQ(failing.Read("app/shop"), kShopNew);
+  EXPECT_EQ(failing.Read("app/shop"), "NEW SHOP");
   EXPECT_EQ(failing.Read("app/lib.so"), "OLD LIB");
   EXPECT_FALSE(failing.Exists("app/update/update.journal"));
 }
