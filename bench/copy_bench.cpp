@@ -3,8 +3,10 @@
 // run: from the tool directory inside the application's, with -w naming the
 // application, so that every path it uses comes out upper-cased.
 //
-// usage: copy_bench UPD FLOOR N REPEATS
+// usage: copy_bench UPD FLOOR N REPEATS [unit]
 // prints: copy N upd_seconds floor_seconds upd_max_rss_kib log_bytes
+// With "unit", the script is one unit ([UPDATE] ATOMIC=1), and the run of
+// the same script without the section takes the floor's place.
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,11 +40,11 @@ std::string ReadText(const fs::path& path) {
 }
 
 // app/f1..fN old, app/update/f1..fN new, the script and upd beside them.
-void LayOut(const fs::path& root, const std::string& upd, long n) {
+void LayOut(const fs::path& root, const std::string& upd, long n, bool unit) {
   fs::remove_all(root);
   const fs::path app = root / "app", tool = app / "update";
   fs::create_directories(tool);
-  std::string script;
+  std::string script = unit ? "[UPDATE]\r\nATOMIC=1\r\n" : "";
   for (long i = 1; i <= n; ++i) {
     const std::string name = FileName(i);
     WriteText(app / name, "old\n");
@@ -72,10 +74,11 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: copy_bench UPD FLOOR N REPEATS\n");
+  if (argc != 5 && !(argc == 6 && std::string(argv[5]) == "unit")) {
+    std::fprintf(stderr, "usage: copy_bench UPD FLOOR N REPEATS [unit]\n");
     return 2;
   }
+  const bool unit = argc == 6;
   const std::string upd = fs::absolute(argv[1]), floor = fs::absolute(argv[2]);
   const long n = std::stol(argv[3]);
   const int repeats = std::stoi(argv[4]);
@@ -91,15 +94,17 @@ int main(int argc, char** argv) {
   uintmax_t logBytes = 0;
   for (int r = 0; r < repeats; ++r) {
     const fs::path tree = root / "tree", app = tree / "app", tool = app / "update";
-    LayOut(tree, upd, n);
-    ChildRun plain = RunChild({floor, app.string(), tool.string(), std::to_string(n)});
+    LayOut(tree, upd, n, false);
+    const ChildRun plain =
+        unit ? RunChild({(tool / "upd").string(), "-w", (app / "shop").string(), "-s"})
+             : RunChild({floor, app.string(), tool.string(), std::to_string(n)});
     if (plain.status != 0 || !Replaced(tree, n)) {
       std::fprintf(stderr, "copy_bench: the floor program failed\n");
       return 1;
     }
     floorTimes.push_back(plain.seconds);
 
-    LayOut(tree, upd, n);
+    LayOut(tree, upd, n, unit);
     ChildRun run = RunChild({(tool / "upd").string(), "-w", (app / "shop").string(), "-s"});
     if (run.status != 0 || !Replaced(tree, n)) {
       std::fprintf(stderr, "copy_bench: upd failed (exit %d)\n", run.status);

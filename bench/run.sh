@@ -50,6 +50,11 @@ read -r _ _ u100k f100k rss100k log100k < <(copy 100000 1)
 r=$(div "$u10k" "$f10k")
 row "COPY N=10,000, silent run against the plain moves, on files synced before the run" \
   "$r (upd $(ms "$u10k"), plain $(ms "$f10k"))" "≤ 1.5" "$(verdict "$r" "<=" 1.5)"
+# The same run as one unit: its pre-flight, journal and commit on top.
+read -r _ _ unit10k plain10k _ _ < <("$B/copy_bench" "$UPD" "$B/copy_floor" 10000 3 unit)
+r=$(div "$unit10k" "$plain10k")
+row "COPY N=10,000 as one unit ([UPDATE] ATOMIC=1) against the same run without it, on synced files" \
+  "$r (one unit $(ms "$unit10k"), without $(ms "$plain10k"))" "≤ 1.3" "$(verdict "$r" "<=" 1.3)"
 r1=$(div "$u10k" "$u1k"); r2=$(div "$u100k" "$u10k")
 row "COPY growth: time(10,000) / time(1,000), time(100,000) / time(10,000)" \
   "$r1, $r2 (plain: $(div "$f10k" "$f1k"), $(div "$f100k" "$f10k"))" "≤ 11 each" \
