@@ -5,6 +5,7 @@
 
 #include "IniFile.h"
 #include "Registry.h"
+#include "Text.h"
 #include "platform/files.h"
 #include "platform/posix/reg-store.h"
 #include "platform/posix/resolve.h"
@@ -337,6 +338,34 @@ TEST(UpdCheckPlan, UnreadableScriptRunsNothing) {
   EXPECT_NE(plan.output.find("OPER1: missing or without a key: the run ends here"),
             std::string::npos)
       << plan.output;
+}
+
+}  // namespace
+
+namespace {
+
+// A script that is one unit: the plan says so and shows the pre-flight as
+// the run would make it now, and the run agrees.
+TEST(UpdCheckPlan, AUnitShowsItsPreflight) {
+  Scenario sc;
+  sc.Write("app/update/shop", "abc");
+  sc.Write("app/update/UPDATE.INI",
+           "[UPDATE]\nATOMIC=1\n[OPER1]\nTYP=COPY\nFILE=shop\n[OPER2]\nTYP=COPY\nFILE=lib.so\n"
+           "[OPER3]\nTYP=REG\nKEY=Software\\Shop\nOPER=4\n");
+  const CheckRun plan =
+      RunUpdCheck({"--plan", "--tool-dir", sc.Path("app/update"), "-s"}, sc.root().path());
+  ASSERT_EQ(plan.exitCode, 0) << plan.output;
+  for (const std::string line :
+       {"unit: all or nothing ([UPDATE] ATOMIC): the first failure undoes every change, and only "
+        "a complete run restarts or starts the application",
+        "pre-flight: OPER2: Source not found:" + UpperAZ(sc.Path("app/update/")) + "lib.so",
+        std::string("pre-flight: OPER3: OPER is none of 1, 2 and 3"),
+        std::string("pre-flight: the run changes nothing and fails")})
+    EXPECT_NE(plan.output.find(line + "\n"), std::string::npos) << line << "\n" << plan.output;
+
+  EXPECT_EQ(sc.Run({"-s", "-x"}).exitCode, 1);
+  EXPECT_EQ(sc.Read("app/update/shop"), "abc");
+  EXPECT_FALSE(sc.Exists("app/shop"));
 }
 
 }  // namespace
