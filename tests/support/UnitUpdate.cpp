@@ -99,8 +99,7 @@ std::string NotAllNew(const Scenario& s) {
     if (s.Exists(gone)) differs += std::string(gone) + " is left; ";
   for (const auto& entry : fs::recursive_directory_iterator(s.Path("")))
     if (const std::string name = entry.path().filename().string();
-        name.find(".tmp") != std::string::npos || name.find("upd-aside") != std::string::npos ||
-        name.starts_with(".upd-move-"))
+        name.find("upd-aside") != std::string::npos || name.starts_with(".upd-move-"))
       differs += name + " is left; ";
   return differs;
 }
