@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/posix/reg-document.h"
 #include "support/TempDir.h"
 
@@ -93,6 +95,109 @@ INSTANTIATE_TEST_SUITE_P(
                   {"A\\B", {"Empty", kBinary, ""}},
                   {"A\\B", {"name]with=\"marks\"\\", 11, "x"}}}}),
     [](const auto& info) { return std::string(info.param.fixture); });
+
+struct DeleteCase {
+  const char* name;
+  std::string before;
+  std::function<bool(RegDocument&)> change;
+  bool changed;  // what the change returns
+  std::string after;
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RegDocumentDeleteTest : public testing::TestWithParam<DeleteCase> {};
+
+// A deletion takes out its own lines and nothing else, byte for byte.
+TEST_P(RegDocumentDeleteTest, TakesOutOnlyItsOwnLines) {
+  const DeleteCase& c = GetParam();
+  std::string error;
+  std::optional<RegDocument> doc = RegDocument::Parse(c.before, "HKEY_CURRENT_USER", &error);
+  ASSERT_TRUE(doc) << error;
+  EXPECT_EQ(c.change(*doc), c.changed);
+  EXPECT_EQ(doc->Render(), c.after);
+}
+
+std::function<bool(RegDocument&)> DeleteValue(const char* path, const char* name) {
+  return [=](RegDocument& doc) { return doc.DeleteValue(KeyPath(path), name); };
+}
+std::function<bool(RegDocument&)> DeleteKey(const char* path) {
+  return [=](RegDocument& doc) { return doc.DeleteEmptyKey(KeyPath(path)); };
+}
+
+const std::string kKeyK = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegDocumentDeleteTest,
+    testing::Values(
+        DeleteCase{"Value", kKeyK + "; note\n\"a\"=\"1\"\n  \"B\" = \"2\"\n\n",
+                   DeleteValue("k", "b"), true, kKeyK + "; note\n\"a\"=\"1\"\n\n"},
+        DeleteCase{"DefaultValue", kKeyK + "@=\"d\"\n\"a\"=\"1\"\n", DeleteValue("K", ""), true,
+                   kKeyK + "\"a\"=\"1\"\n"},
+        DeleteCase{"HexOverSeveralLines", kKeyK + "\"h\"=hex:01,\\\n  02\n\"a\"=\"1\"\n",
+                   DeleteValue("K", "H"), true, kKeyK + "\"a\"=\"1\"\n"},
+        DeleteCase{"ValueUnderEveryHeader",
+                   kKeyK + "\"v\"=\"1\"\n[HKEY_CURRENT_USER\\k]\n\"V\"=\"2\"\n",
+                   DeleteValue("K", "v"), true, kKeyK + "[HKEY_CURRENT_USER\\k]\n"},
+        DeleteCase{"MissingValue", kKeyK + "\"a\"=\"1\"\n", DeleteValue("K", "b"), false,
+                   kKeyK + "\"a\"=\"1\"\n"},
+        DeleteCase{"ValueOfAMissingKey", kKeyK + "\"a\"=\"1\"\n", DeleteValue("L", "a"), false,
+                   kKeyK + "\"a\"=\"1\"\n"},
+        // The lines below a dropped header join the key before it.
+        DeleteCase{"EmptyKey",
+                   "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"a\"=\"1\"\n\n[HKEY_CURRENT_USER\\K]\n"
+                   "; about K\n\n[HKEY_CURRENT_USER\\L]\n",
+                   DeleteKey("k"), true,
+                   "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"a\"=\"1\"\n\n; about K\n\n"
+                   "[HKEY_CURRENT_USER\\L]\n"},
+        DeleteCase{"FirstKey", kKeyK + "; about K\n", DeleteKey("K"), true,
+                   "REGEDIT4\n\n; about K\n"},
+        DeleteCase{"EveryHeaderOfTheKey", kKeyK + "[HKEY_CURRENT_USER\\k]\n", DeleteKey("K"), true,
+                   "REGEDIT4\n\n"},
+        DeleteCase{"KeyWithAValue", kKeyK + "\"a\"=\"1\"\n", DeleteKey("K"), false,
+                   kKeyK + "\"a\"=\"1\"\n"},
+        DeleteCase{"KeyWithAValueUnderItsSecondHeader", kKeyK + "[HKEY_CURRENT_USER\\k]\n@=\"\"\n",
+                   DeleteKey("K"), false, kKeyK + "[HKEY_CURRENT_USER\\k]\n@=\"\"\n"},
+        DeleteCase{"KeyWithAKeyBelow", kKeyK + "[HKEY_CURRENT_USER\\K\\Sub]\n", DeleteKey("K"),
+                   false, kKeyK + "[HKEY_CURRENT_USER\\K\\Sub]\n"},
+        DeleteCase{"KeyOnlyImplied", "REGEDIT4\n\n[HKEY_CURRENT_USER\\A\\B]\n", DeleteKey("A"),
+                   false, "REGEDIT4\n\n[HKEY_CURRENT_USER\\A\\B]\n"},
+        DeleteCase{"MissingKey", kKeyK, DeleteKey("L"), false, kKeyK},
+        DeleteCase{"Root", "REGEDIT4\n\n[HKEY_CURRENT_USER]\n", DeleteKey(""), false,
+                   "REGEDIT4\n\n[HKEY_CURRENT_USER]\n"},
+        // Deleting a key never deletes its parent: one that only it implied
+        // gets a header of its own in its place.
+        DeleteCase{"ParentStays", "REGEDIT4\n\n[HKEY_CURRENT_USER\\A\\B\\C]\n; c\n",
+                   DeleteKey("a\\b\\c"), true, "REGEDIT4\n\n[HKEY_CURRENT_USER\\A\\B]\n; c\n"},
+        DeleteCase{"ParentImpliedByAnother",
+                   "REGEDIT4\n\n[HKEY_CURRENT_USER\\A\\B]\n\n[HKEY_CURRENT_USER\\A\\C]\n",
+                   DeleteKey("A\\B"), true, "REGEDIT4\n\n\n[HKEY_CURRENT_USER\\A\\C]\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a run adds to a store and then takes away again leaves it byte for
+// byte as it was: the undo of an update that made keys and values.
+TEST_P(RegDocumentEditTest, AddedKeysAndValuesTakenAwayLeaveItAsItWas) {
+  const EditCase& c = GetParam();
+  std::string error;
+  std::optional<RegDocument> doc =
+      RegDocument::Parse(Data(std::string("registry/") + c.fixture + ".reg"), c.root, &error);
+  ASSERT_TRUE(doc) << error;
+  const std::string before = doc->Render();
+  const std::vector<std::string> made[] = {{"Made"}, {"Made", "Deeper"}};
+  ASSERT_FALSE(doc->HasKey(made[0]));
+  doc->SetValue(made[1], Sz("v", "1"));
+  doc->SetValue(made[0], Sz("", "d"));
+  ASSERT_NE(doc->Render(), before);
+  EXPECT_FALSE(doc->DeleteEmptyKey(made[1]));
+  EXPECT_TRUE(doc->DeleteValue(made[1], "V"));
+  EXPECT_TRUE(doc->DeleteValue(made[0], ""));
+  EXPECT_FALSE(doc->DeleteEmptyKey(made[0])) << "a key below it is left";
+  EXPECT_TRUE(doc->DeleteEmptyKey(made[1]));
+  EXPECT_TRUE(doc->DeleteEmptyKey(made[0]));
+  EXPECT_EQ(doc->Render(), before);
+}
 
 TEST(RegDocumentTest, KeysAreFoundWithoutRegardToCase) {
   std::string error;

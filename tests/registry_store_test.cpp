@@ -205,6 +205,144 @@ TEST_F(RegistryStoreTest, FileInTheDirectorysPlace) {
   EXPECT_EQ(ReadFile(dir / "reg"), "not a directory");
 }
 
+TEST_F(RegistryStoreTest, ValuesReadAndDeleted) {
+  RegistryKey key;
+  std::string error;
+  std::optional<platform::RegistryValue> value;
+  ASSERT_TRUE(key.Open(kHkcu, "Shop", true, &error)) << error;
+  EXPECT_TRUE(key.GetValue("Version", &value, &error)) << error;
+  EXPECT_FALSE(value);
+  ASSERT_TRUE(key.SetValue("Version", RegistryType::kString, std::string("2.0\0", 4), &error));
+  ASSERT_TRUE(key.GetValue("VERSION", &value, &error)) << error;
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->type, RegistryType::kString);
+  EXPECT_EQ(value->data, std::string("2.0\0", 4));
+
+  ASSERT_TRUE(key.DeleteValue("version", &error)) << error;
+  ASSERT_TRUE(key.GetValue("Version", &value, &error)) << error;
+  EXPECT_FALSE(value);
+  const std::string after = ReadFile(File());
+  EXPECT_TRUE(key.DeleteValue("Version", &error)) << "a missing value counts as deleted: " << error;
+  EXPECT_EQ(ReadFile(File()), after);
+
+  // Closed, or a store that cannot be read: no answer, and nothing written.
+  WriteFile(File(), "not a store");
+  EXPECT_FALSE(key.GetValue("Version", &value, &error));
+  EXPECT_FALSE(key.DeleteValue("Version", &error));
+  EXPECT_EQ(ReadFile(File()), "not a store");
+  key.Close();
+  EXPECT_FALSE(key.GetValue("Version", &value, &error));
+  EXPECT_FALSE(key.DeleteValue("Version", &error));
+}
+
+// A type the tool never writes comes back as its number, with its bytes.
+TEST_F(RegistryStoreTest, ValueOfAnyTypeIsReadAsStored) {
+  WriteFile(File(), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"m\"=hex(7):61,00,00\r\n");
+  RegistryKey key;
+  std::string error;
+  std::optional<platform::RegistryValue> value;
+  ASSERT_TRUE(key.Open(kHkcu, "k", false, &error)) << error;
+  ASSERT_TRUE(key.GetValue("M", &value, &error)) << error;
+  ASSERT_TRUE(value);
+  EXPECT_EQ(static_cast<uint32_t>(value->type), 7u);
+  EXPECT_EQ(value->data, std::string("a\0\0", 3));
+}
+
+// Nothing missing is written: a store that is not there stays so.
+TEST_F(RegistryStoreTest, DeletingWhatIsMissingWritesNothing) {
+  std::string error;
+  bool exists = true;
+  EXPECT_TRUE(platform::RegistryKeyExists(kHkcu, "Shop", &exists, &error)) << error;
+  EXPECT_FALSE(exists);
+  EXPECT_TRUE(platform::DeleteEmptyRegistryKey(kHkcu, "Shop", &error)) << error;
+  RegistryKey root;
+  ASSERT_TRUE(root.Open(kHkcu, "", false, &error)) << error;
+  EXPECT_TRUE(root.DeleteValue("v", &error)) << error;
+  EXPECT_FALSE(PathExists(dir / "reg"));
+}
+
+struct KeyDeleteCase {
+  const char* name;
+  const char* path;
+  bool deleted;                            // what DeleteEmptyRegistryKey returns
+  std::vector<const char*> existingAfter;  // keys there afterwards
+  std::vector<const char*> missingAfter;   // keys not there afterwards
+};
+
+void PrintTo(const KeyDeleteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RegistryKeyDeleteTest : public RegistryStoreTest,
+                              public testing::WithParamInterface<KeyDeleteCase> {};
+
+// The store: Shop holds a value and the keys Empty and Full, Full a value.
+TEST_P(RegistryKeyDeleteTest, OnlyAnEmptyKeyGoes) {
+  const KeyDeleteCase& c = GetParam();
+  const std::string store =
+      "REGEDIT4\r\n\r\n; by hand\r\n[HKEY_CURRENT_USER\\Software\\Shop]\r\n\"v\"=\"1\"\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Shop\\Empty]\r\n; kept\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Shop\\Full]\r\n@=dword:00000001\r\n";
+  WriteFile(File(), store);
+  std::string error;
+  EXPECT_EQ(platform::DeleteEmptyRegistryKey(kHkcu, c.path, &error), c.deleted) << error;
+  EXPECT_EQ(error.empty(), c.deleted) << error;
+  if (!c.deleted) {
+    EXPECT_EQ(ReadFile(File()), store);
+  }
+  for (const char* path : c.existingAfter) {
+    bool exists = false;
+    EXPECT_TRUE(platform::RegistryKeyExists(kHkcu, path, &exists, &error)) << error;
+    EXPECT_TRUE(exists) << path;
+  }
+  for (const char* path : c.missingAfter) {
+    bool exists = true;
+    EXPECT_TRUE(platform::RegistryKeyExists(kHkcu, path, &exists, &error)) << error;
+    EXPECT_FALSE(exists) << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegistryKeyDeleteTest,
+    testing::Values(
+        KeyDeleteCase{"Empty",
+                      "software\\SHOP\\empty",
+                      true,
+                      {"Software\\Shop", ""},
+                      {"Software\\Shop\\Empty"}},
+        KeyDeleteCase{"EmptyWithBackslashes",
+                      "Software\\\\Shop\\Empty\\",
+                      true,
+                      {"Software\\Shop"},
+                      {"Software\\Shop\\Empty"}},
+        KeyDeleteCase{"HoldsAValue", "Software\\Shop\\Full", false, {"Software\\Shop\\Full"}, {}},
+        KeyDeleteCase{"HoldsKeys", "Software\\Shop", false, {"Software\\Shop"}, {}},
+        KeyDeleteCase{"ImpliedWithKeysBelow", "Software", false, {"Software"}, {}},
+        KeyDeleteCase{
+            "Missing", "Software\\Shop\\None", true, {"Software\\Shop"}, {"Software\\Shop\\None"}},
+        KeyDeleteCase{"TheRoot", "", false, {""}, {}},
+        KeyDeleteCase{"NoKeyPath", "\\Software", false, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A store edited by hand keeps every other line when a value and a key go.
+TEST_F(RegistryStoreTest, HandEditedStoreKeepsItsOtherLines) {
+  const std::string original = ReadFile(std::string(UPD_TEST_DATA) + "/registry/handedited.reg");
+  WriteFile(File(), original);
+  RegistryKey key;
+  std::string error;
+  ASSERT_TRUE(key.Open(kHkcu, "Software\\Shop", false, &error)) << error;
+  ASSERT_TRUE(key.DeleteValue("date", &error)) << error;
+  ASSERT_TRUE(platform::DeleteEmptyRegistryKey(kHkcu, "Other", &error) == false);
+  ASSERT_TRUE(key.Open(kHkcu, "Other", false, &error)) << error;
+  ASSERT_TRUE(key.DeleteValue("Keep", &error)) << error;
+  ASSERT_TRUE(platform::DeleteEmptyRegistryKey(kHkcu, "Other", &error)) << error;
+  std::string expected = original;
+  for (const char* gone : {"\"Date\"=hex:00,00,00,00,c0,d5,\\\n    e1,40\n",
+                           "[HKEY_CURRENT_USER\\Other]\n", "\"Keep\"=\"as it is\"\n"})
+    expected.erase(expected.find(gone), std::string(gone).size());
+  EXPECT_EQ(ReadFile(File()), expected);
+}
+
 // Writers in processes of their own, all at once on one root key's file:
 // every write is there afterwards.
 TEST_F(RegistryStoreTest, ConcurrentWritersLoseNothing) {

@@ -1,8 +1,8 @@
 // Every change this process makes to the file system: files written,
-// replaced, moved and removed, folders made, lock files made. Kept in one
-// place because the run's caches (the case lookups of resolve-posix.cpp, the
-// parsed INI files) trust what they know only as long as they are told of
-// this process's own changes; only this file tells them.
+// replaced, moved and removed, folders made and removed, lock files made.
+// Kept in one place because the run's caches (the case lookups of
+// resolve-posix.cpp, the parsed INI files) trust what they know only as long
+// as they are told of this process's own changes; only this file tells them.
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -171,6 +171,16 @@ bool ForceDirectories(const std::string& given, std::string* error) {
     return Failed(error);
   }
   NoteEntryAdded(path);
+  return true;
+}
+
+// rmdir never removes a link to a folder (ENOTDIR), nor what it points at.
+bool RemoveEmptyDirectory(const std::string& given, std::string* error) {
+  std::string dir = given;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();  // the caches know it by its name
+  const std::string path = ResolveCase(dir);
+  if (::rmdir(path.c_str()) != 0) return errno == ENOENT || Failed(error);
+  NoteEntryRemoved(path);
   return true;
 }
 

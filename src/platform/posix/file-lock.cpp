@@ -25,8 +25,13 @@ bool Fail(std::string* error, const std::string& what) {
   return false;
 }
 
-// Tries the lock until the deadline, with short sleeps between tries that
-// grow while it stays taken. Polling, unlike a blocking flock, can give up.
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+// Short sleeps between tries, growing while the lock stays taken.
 bool LockBefore(int fd, Clock::time_point deadline) {
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
@@ -42,12 +47,6 @@ bool LockBefore(int fd, Clock::time_point deadline) {
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
 }
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-}  // namespace
 
 bool LockForUpdate(const std::string& path, LockMissing missing, LockedFile* file,
                    std::string* error) {

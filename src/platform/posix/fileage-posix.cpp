@@ -37,6 +37,12 @@ bool FileExists(const std::string& path) {
   return RegularFile(path, &st);
 }
 
+bool DirectoryExists(const std::string& path) {
+  struct stat st;
+  const std::string resolved = ResolveCase(path, &st);
+  return FollowedState(resolved, &st) && S_ISDIR(st.st_mode);
+}
+
 bool NamesCollide(const std::string& path) {
   bool ambiguous;
   ResolveCase(path, nullptr, &ambiguous);

@@ -306,10 +306,14 @@ std::vector<std::string> RegDocument::Spelling(const std::vector<std::string>& p
   return spelled;
 }
 
-RegDocument::Key& RegDocument::AddKey(const std::vector<std::string>& path) {
+std::string RegDocument::HeaderLine(const std::vector<std::string>& path) const {
   std::string header = "[" + root_name_;
   for (const std::string& part : path) header += "\\" + part;
-  header += "]" + eol_;
+  return header + "]" + eol_;
+}
+
+RegDocument::Key& RegDocument::AddKey(const std::vector<std::string>& path) {
+  std::string header = HeaderLine(path);
 
   const std::string& last =
       keys_.empty()
@@ -371,6 +375,60 @@ std::optional<RegDocument::Value> RegDocument::GetValue(const std::vector<std::s
     for (const Line& line : keys_[k].lines)
       if (line.isValue && AnsiUpperCase(line.value.name) == upperName) found = line.value;
   return found;
+}
+
+bool RegDocument::DeleteValue(const std::vector<std::string>& path, std::string_view name) {
+  const std::string upperName = AnsiUpperCase(name);
+  bool found = false;
+  for (size_t k : KeysAt(UpperParts(path)))
+    found |= std::erase_if(keys_[k].lines, [&](const Line& line) {
+               return line.isValue && AnsiUpperCase(line.value.name) == upperName;
+             }) > 0;
+  return found;
+}
+
+bool RegDocument::KeyHoldsAnything(const std::vector<std::string>& path) const {
+  const std::vector<std::string> upper = UpperParts(path);
+  return std::any_of(keys_.begin(), keys_.end(), [&](const Key& key) {
+    if (!IsPrefix(upper, key.upper)) return false;
+    return key.upper.size() > upper.size() ||
+           std::any_of(key.lines.begin(), key.lines.end(),
+                       [](const Line& line) { return line.isValue; });
+  });
+}
+
+bool RegDocument::DeleteEmptyKey(const std::vector<std::string>& path) {
+  const std::vector<size_t> keys = KeysAt(UpperParts(path));
+  if (path.empty() || keys.empty() || KeyHoldsAnything(path)) return false;
+  auto drop = [&](size_t k) {
+    std::vector<Line> below = std::move(keys_[k].lines);
+    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(k));
+    if (k == 0) {
+      for (const Line& line : below) preamble_ += line.raw;
+      return;
+    }
+    std::vector<Line>& before = keys_[k - 1].lines;
+    before.insert(before.end(), std::make_move_iterator(below.begin()),
+                  std::make_move_iterator(below.end()));
+  };
+  // From the last one, so that the indexes of the others hold.
+  for (size_t i = keys.size() - 1; i > 0; --i) drop(keys[i]);
+
+  Key& first = keys_[keys.front()];
+  const std::vector<std::string> upperParent(first.upper.begin(), first.upper.end() - 1);
+  bool parentStays = upperParent.empty();
+  for (size_t k = 0; k < keys_.size() && !parentStays; ++k)
+    parentStays = k != keys.front() && IsPrefix(upperParent, keys_[k].upper);
+  if (parentStays) {
+    drop(keys.front());
+    return true;
+  }
+  // The header becomes the parent's; what stood before it (such as the blank
+  // line AddKey put there) and the lines below it stay.
+  first.path.pop_back();
+  first.upper = upperParent;
+  first.headerRaw = first.headerRaw.substr(0, first.headerRaw.find('[')) + HeaderLine(first.path);
+  return true;
 }
 
 std::string RegDocument::RenderValue(const Value& value) const {

@@ -47,6 +47,17 @@ class RegDocument {
   void SetValue(const std::vector<std::string>& path, const Value& value);
   /// The value by name, or nothing.
   std::optional<Value> GetValue(const std::vector<std::string>& path, std::string_view name) const;
+  /// Removes the value's line, from every header of the key that holds it;
+  /// the lines around it stay. Returns whether there was one.
+  bool DeleteValue(const std::vector<std::string>& path, std::string_view name);
+  /// Whether the key holds a value or has a key below it.
+  bool KeyHoldsAnything(const std::vector<std::string>& path) const;
+  /// Drops every header of a key that holds nothing (KeyHoldsAnything), the
+  /// lines below each joining the key before it; a key that holds anything
+  /// stays. A parent that existed only through it keeps a header of its
+  /// own, as deleting a key never deletes its parent. Returns whether a
+  /// header was dropped.
+  bool DeleteEmptyKey(const std::vector<std::string>& path);
 
   std::string Render() const;
 
@@ -66,6 +77,7 @@ class RegDocument {
   std::vector<size_t> KeysAt(const std::vector<std::string>& upperPath) const;
   std::vector<std::string> Spelling(const std::vector<std::string>& path) const;
   Key& AddKey(const std::vector<std::string>& path);
+  std::string HeaderLine(const std::vector<std::string>& path) const;
   std::string RenderValue(const Value& value) const;
 
   std::string root_name_;

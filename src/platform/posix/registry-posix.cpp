@@ -13,6 +13,27 @@ namespace {
 // Value names up to this length are what the registry accepts.
 constexpr size_t kMaxValueName = 16383;
 
+// The parts of a key path as the registry reads it: empty names between
+// backslashes are skipped ("Software\\Shop\" names Software\Shop), a leading
+// backslash is refused. False, with the reason in *error, for a root that
+// is none or a path the registry refuses.
+bool ParseKeyPath(uint32_t root, const std::string& path, std::vector<std::string>* parts,
+                  std::string* error) {
+  if (!RootKeyName(root)) {
+    *error = "no predefined root key has the handle value " + std::to_string(root);
+    return false;
+  }
+  parts->clear();
+  if (path.empty()) return true;
+  *parts = SplitKeyPath(path);
+  std::erase_if(*parts, [](const std::string& part) { return part.empty(); });
+  if (path.starts_with('\\') || !std::all_of(parts->begin(), parts->end(), IsValidKeyName)) {
+    *error = "'" + path + "' is no valid key path";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 struct RegistryKey::State {
@@ -26,22 +47,8 @@ RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
 
 bool RegistryKey::Open(uint32_t root, const std::string& path, bool create, std::string* error) {
-  if (!RootKeyName(root)) {
-    *error = "no predefined root key has the handle value " + std::to_string(root);
-    return false;
-  }
-  // As the registry reads a path: empty names between backslashes are
-  // skipped ("Software\\Shop\" names Software\Shop), a leading backslash
-  // is refused.
   std::vector<std::string> parts;
-  if (!path.empty()) {
-    parts = SplitKeyPath(path);
-    std::erase_if(parts, [](const std::string& part) { return part.empty(); });
-    if (path.starts_with('\\') || !std::all_of(parts.begin(), parts.end(), IsValidKeyName)) {
-      *error = "'" + path + "' is no valid key path";
-      return false;
-    }
-  }
+  if (!ParseKeyPath(root, path, &parts, error)) return false;
   if (create) {
     if (!parts.empty() && !UpdateRegistryFile(
                               root, [&](RegDocument& doc) { return doc.CreateKey(parts); }, error))
@@ -83,8 +90,76 @@ bool RegistryKey::SetValue(const std::string& name, RegistryType type, std::stri
       error);
 }
 
+bool RegistryKey::GetValue(const std::string& name, std::optional<RegistryValue>* value,
+                           std::string* error) const {
+  if (!state_) {
+    *error = "no key is open";
+    return false;
+  }
+  std::optional<RegDocument> doc = ReadRegistryFile(state_->root, error);
+  if (!doc) return false;
+  std::optional<RegDocument::Value> found = doc->GetValue(state_->path, name);
+  if (found)
+    *value = RegistryValue{static_cast<RegistryType>(found->type), std::move(found->data)};
+  else
+    value->reset();
+  return true;
+}
+
+bool RegistryKey::DeleteValue(const std::string& name, std::string* error) {
+  if (!state_) {
+    *error = "no key is open";
+    return false;
+  }
+  // Read first: a value that is not there writes nothing, not even a store.
+  std::optional<RegDocument> doc = ReadRegistryFile(state_->root, error);
+  if (!doc) return false;
+  if (!doc->GetValue(state_->path, name)) return true;
+  return UpdateRegistryFile(
+      state_->root, [&](RegDocument& store) { return store.DeleteValue(state_->path, name); },
+      error);
+}
+
 void RegistryKey::Close() {
   state_.reset();
+}
+
+bool RegistryKeyExists(uint32_t root, const std::string& path, bool* exists, std::string* error) {
+  std::vector<std::string> parts;
+  if (!ParseKeyPath(root, path, &parts, error)) return false;
+  std::optional<RegDocument> doc = ReadRegistryFile(root, error);
+  if (!doc) return false;
+  *exists = doc->HasKey(parts);
+  return true;
+}
+
+bool DeleteEmptyRegistryKey(uint32_t root, const std::string& path, std::string* error) {
+  std::vector<std::string> parts;
+  if (!ParseKeyPath(root, path, &parts, error)) return false;
+  if (parts.empty()) {
+    *error = "a root key cannot be deleted";
+    return false;
+  }
+  const std::string holds = "the key '" + path + "' holds values or keys";
+  // Read first: a key that is not there writes nothing, not even a store.
+  std::optional<RegDocument> doc = ReadRegistryFile(root, error);
+  if (!doc) return false;
+  if (!doc->HasKey(parts)) return true;
+  if (doc->KeyHoldsAnything(parts)) {
+    *error = holds;
+    return false;
+  }
+  // Under the lock the store may hold something new meanwhile.
+  bool refused = false;
+  const bool updated = UpdateRegistryFile(
+      root,
+      [&](RegDocument& store) {
+        refused = store.KeyHoldsAnything(parts);
+        return !refused && store.DeleteEmptyKey(parts);
+      },
+      error);
+  if (updated && refused) *error = holds;
+  return updated && !refused;
 }
 
 }  // namespace platform

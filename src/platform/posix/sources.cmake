@@ -27,6 +27,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/reg-store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registry-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resolve-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run-lock-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window-loader-posix.cpp

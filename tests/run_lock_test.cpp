@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "platform/run-lock.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A process of its own that takes the lock of a folder and keeps it until it
+// is killed with SIGKILL; with startProgram it then starts a program (sleep)
+// as a run starts the application, which lives on after it.
+class Holder {
+ public:
+  Holder(const std::string& folder, bool startProgram = false) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      platform::RunLock lock;
+      std::string error;
+      Report report{lock.Acquire(folder, 0ms, &error), -1};
+      if (report.taken && startProgram) {
+        report.program = fork();
+        if (report.program == 0) {
+          execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+          _exit(127);
+        }
+      }
+      if (write(fds[1], &report, sizeof report) != sizeof report) _exit(1);
+      for (;;) pause();
+    }
+    close(fds[1]);
+    if (pid_ > 0 && read(fds[0], &report_, sizeof report_) != sizeof report_) report_ = {};
+    close(fds[0]);
+  }
+  ~Holder() {
+    Kill();
+    if (report_.program > 0) {
+      kill(report_.program, SIGKILL);
+      waitpid(report_.program, nullptr, 0);
+    }
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+  bool taken() const { return report_.taken; }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  struct Report {
+    bool taken;
+    pid_t program;
+  };
+  pid_t pid_ = -1;
+  Report report_{};
+};
+
+TEST(RunLock, AnotherProcessWaitsUntilTheHolderIsKilled) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "Tool");
+  Holder holder(dir / "Tool");
+  ASSERT_TRUE(holder.taken());
+
+  // Held: refused once the wait has run out, by the folder's name in any
+  // letter case; the folder is left as it was.
+  platform::RunLock second;
+  std::string error;
+  const Clock::time_point start = Clock::now();
+  EXPECT_FALSE(second.Acquire(dir / "TOOL", 300ms, &error));
+  EXPECT_GE(Clock::now() - start, 300ms) << "it gave up before the wait ran out";
+  EXPECT_NE(error.find("TOOL"), std::string::npos) << error;
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "Tool"));
+
+  holder.Kill();
+  error.clear();
+  EXPECT_TRUE(second.Acquire(dir / "Tool", 0ms, &error)) << error;
+  Holder third(dir / "Tool");
+  EXPECT_FALSE(third.taken()) << "taken while this process holds it";
+}
+
+// A waiter takes the lock as soon as the holder lets go within its wait.
+TEST(RunLock, WaiterTakesItWhenTheHolderEnds) {
+  TempDir dir;
+  auto holder = std::make_unique<Holder>(dir.path());
+  ASSERT_TRUE(holder->taken());
+  std::thread ender([&] {
+    std::this_thread::sleep_for(200ms);
+    holder->Kill();
+  });
+  platform::RunLock lock;
+  std::string error;
+  EXPECT_TRUE(lock.Acquire(dir.path(), 30s, &error)) << error;
+  ender.join();
+}
+
+// The program a run starts at its end does not keep the lock after the run.
+TEST(RunLock, StartedProgramDoesNotInheritIt) {
+  TempDir dir;
+  Holder holder(dir.path(), true);
+  ASSERT_TRUE(holder.taken());
+  holder.Kill();
+  platform::RunLock lock;
+  std::string error;
+  EXPECT_TRUE(lock.Acquire(dir.path(), 5s, &error)) << error;
+}
+
+TEST(RunLock, ReleasedWhenItGoes) {
+  TempDir dir;
+  std::string error;
+  {
+    platform::RunLock lock;
+    ASSERT_TRUE(lock.Acquire(dir.path(), 0ms, &error)) << error;
+    EXPECT_FALSE(Holder(dir.path()).taken());
+  }
+  EXPECT_TRUE(Holder(dir.path()).taken());
+}
+
+TEST(RunLock, NoFolderNoLock) {
+  TempDir dir;
+  WriteFile(dir / "file", "x");
+  for (const std::string& path : {dir / "missing", dir / "file"}) {
+    platform::RunLock lock;
+    std::string error;
+    EXPECT_FALSE(lock.Acquire(path, 0ms, &error)) << path;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+  EXPECT_EQ(ReadFile(dir / "file"), "x");
+  EXPECT_FALSE(PathExists(dir / "missing"));
+}
+
+}  // namespace
