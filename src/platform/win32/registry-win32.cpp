@@ -1,4 +1,6 @@
+#include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "platform/registry.h"
 #include "win32.h"
@@ -22,6 +24,12 @@ HKEY RootHandle(uint32_t root) {
 // that undoing a write touches what the write made.
 constexpr REGSAM kView = KEY_WOW64_32KEY;
 constexpr REGSAM kKeyAccess = KEY_ALL_ACCESS | kView;
+
+// Closes a key opened only for one question.
+struct KeyCloser {
+  void operator()(HKEY key) const { ::RegCloseKey(key); }
+};
+using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
 
 bool Succeeded(LONG result, std::string* error) {
   if (result == ERROR_SUCCESS) return true;
@@ -115,8 +123,8 @@ void RegistryKey::Close() {
 bool RegistryKeyExists(uint32_t root, const std::string& path, bool* exists, std::string* error) {
   HKEY opened = nullptr;
   const LONG result = ::RegOpenKeyExA(RootHandle(root), path.c_str(), 0, KEY_READ | kView, &opened);
-  *exists = result == ERROR_SUCCESS;
-  if (*exists) ::RegCloseKey(opened);
+  const UniqueKey key(result == ERROR_SUCCESS ? opened : nullptr);
+  *exists = key != nullptr;
   return result == ERROR_FILE_NOT_FOUND || Succeeded(result, error);
 }
 
@@ -132,9 +140,11 @@ bool DeleteEmptyRegistryKey(uint32_t root, const std::string& path, std::string*
   if (result == ERROR_FILE_NOT_FOUND) return true;
   if (!Succeeded(result, error)) return false;
   DWORD keys = 0, values = 0;
-  result = ::RegQueryInfoKeyA(opened, nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values,
-                              nullptr, nullptr, nullptr, nullptr);
-  ::RegCloseKey(opened);
+  {
+    const UniqueKey key(opened);
+    result = ::RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &keys, nullptr, nullptr,
+                                &values, nullptr, nullptr, nullptr, nullptr);
+  }
   if (!Succeeded(result, error)) return false;
   if (keys > 0 || values > 0) {
     *error = "the key '" + path + "' holds values or keys";
