@@ -51,8 +51,9 @@ bool ForceDirectories(const std::string& directory, std::string* error = nullptr
 /// True when path names a directory (through links).
 bool DirectoryExists(const std::string& path);
 
-/// Removes a directory that holds nothing; nothing at path counts as removed.
-/// False, with the system's reason in *error when asked, when it stays.
+/// Removes a directory that holds nothing, never what a link at path leads
+/// to; nothing at path counts as removed. False, with the system's reason in
+/// *error when asked, when it stays (it holds something, or is no directory).
 bool RemoveEmptyDirectory(const std::string& path, std::string* error = nullptr);
 
 /// A path that the run uses with its letters a to z upper-cased, and the same

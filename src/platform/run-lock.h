@@ -16,10 +16,13 @@ class RunLock {
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
 
-  /// Takes the lock of the folder, waiting at most wait while another process
-  /// holds it. False, with the reason in *error, when it is still held then or
-  /// cannot be taken at all; the folder is left as it is either way (no file
-  /// is made in it).
+  /// Takes the lock of the folder (its path in any letter case), waiting at
+  /// most wait while another process holds it. False, with the reason in
+  /// *error, when it is still held then or cannot be taken at all (no such
+  /// folder); the folder is left as it is either way (no file is made in it).
+  /// A program the holder starts does not inherit the lock. The thread that
+  /// takes it releases it (a Windows mutex belongs to its thread); one lock
+  /// of a folder per process.
   bool Acquire(const std::string& folder, std::chrono::milliseconds wait, std::string* error);
 
  private:

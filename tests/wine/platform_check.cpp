@@ -4,8 +4,11 @@
 #include <windows.h>
 #undef WriteProfileString  // a macro of windows.h; platform/profile.h has the function
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "Checksum.h"
@@ -18,12 +21,21 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "platform/run-lock.h"
 #include "platform/system.h"
 #include "platform/text.h"
 
 namespace {
 
 int failures = 0;
+
+// Set by the process that holds a lock for RunLocks.
+constexpr const char* kHeldEvent = "Local\\upd-platform-check-held";
+
+struct EventCloser {
+  void operator()(HANDLE h) const { ::CloseHandle(h); }
+};
+using UniqueEvent = std::unique_ptr<void, EventCloser>;
 
 void Check(bool ok, const std::string& what) {
   if (!ok) {
@@ -140,6 +152,25 @@ void Files(const std::string& dir) {
   Check(!platform::FileExists(dir + "x\\y\\z") && !platform::FileExists(dir + "missing"),
         "a directory or a missing file is no file");
   Check(platform::RemoveFile(dir + "b") && platform::FileAge(dir + "b") == -1, "deleted");
+
+  // Folders: only an empty one is removed; nothing there counts as removed.
+  ::CreateDirectoryA((dir + "full").c_str(), nullptr);
+  Write(dir + "full\\f", "x");
+  reason.clear();
+  Check(platform::DirectoryExists(dir + "full\\") && !platform::DirectoryExists(dir + "full\\f") &&
+            !platform::DirectoryExists(dir + "none"),
+        "which paths are folders");
+  Check(!platform::RemoveEmptyDirectory(dir + "full", &reason) && !reason.empty() &&
+            platform::DirectoryExists(dir + "full"),
+        "a folder that holds a file stays, for a reason told");
+  Check(!platform::RemoveEmptyDirectory(dir + "full\\f") && platform::FileExists(dir + "full\\f"),
+        "a file is no folder to remove");
+  Check(platform::RemoveEmptyDirectory(dir + "x\\y\\z\\") &&
+            !platform::DirectoryExists(dir + "x\\y\\z") && platform::DirectoryExists(dir + "x\\y"),
+        "an empty folder is removed, its parent stays");
+  Check(platform::RemoveEmptyDirectory(dir + "x\\y\\z") &&
+            platform::RemoveEmptyDirectory(dir + "none\\deeper"),
+        "a missing folder counts as removed");
 }
 
 // SHA-256 through CNG: digests as sha256sum gives them, over more than one
@@ -280,6 +311,123 @@ void Registry() {
   ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\UpdPlatformCheck");
 }
 
+// What an undo needs, in the 32-bit view the writes use: below
+// HKEY_LOCAL_MACHINE\Software the views differ, and a key of the same name
+// in the 64-bit view is never touched.
+void RegistryUndo() {
+  constexpr uint32_t kHklm = 0x80000002u;
+  const char* path = "Software\\UpdPlatformCheck";
+  const std::string sub = std::string(path) + "\\Sub";
+  std::string error;
+  HKEY other = nullptr;
+  Check(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                          nullptr, &other, nullptr) == ERROR_SUCCESS &&
+            ::RegSetValueExA(other, "V", 0, REG_SZ, reinterpret_cast<const BYTE*>("64"), 3) ==
+                ERROR_SUCCESS,
+        "a key in the 64-bit view");
+  ::RegCloseKey(other);
+
+  bool exists = true;
+  Check(platform::RegistryKeyExists(kHklm, path, &exists, &error) && !exists,
+        "the key is missing in the 32-bit view: " + error);
+  platform::RegistryKey key;
+  Check(key.Open(kHklm, sub, true, &error), "create: " + error);
+  Check(key.Open(kHklm, path, false, &error), "open: " + error);
+  Check(key.SetValue("V", platform::RegistryType::kBinary, std::string("\0\1", 2), &error),
+        "write: " + error);
+  HKEY view = nullptr;
+  char data[8] = {};
+  DWORD type = 0, size = sizeof data;
+  Check(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_WOW64_32KEY, &view) ==
+                ERROR_SUCCESS &&
+            ::RegQueryValueExA(view, "V", nullptr, &type, reinterpret_cast<BYTE*>(data), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_BINARY && size == 2,
+        "the value lies in the 32-bit view");
+  ::RegCloseKey(view);
+
+  std::optional<platform::RegistryValue> value;
+  Check(key.GetValue("v", &value, &error) && value &&
+            value->type == platform::RegistryType::kBinary && value->data == std::string("\0\1", 2),
+        "the value read back: " + error);
+  Check(key.GetValue("none", &value, &error) && !value, "a missing value reads as none: " + error);
+  Check(platform::RegistryKeyExists(kHklm, path, &exists, &error) && exists,
+        "the key exists: " + error);
+  Check(!platform::DeleteEmptyRegistryKey(kHklm, path, &error) && !error.empty(),
+        "a key with a value and a key below stays");
+  Check(key.DeleteValue("V", &error) && key.GetValue("V", &value, &error) && !value,
+        "the value deleted: " + error);
+  Check(key.DeleteValue("V", &error), "a missing value counts as deleted: " + error);
+  error.clear();
+  Check(!platform::DeleteEmptyRegistryKey(kHklm, path, &error) && !error.empty(),
+        "a key with a key below stays");
+  Check(platform::DeleteEmptyRegistryKey(kHklm, sub, &error) &&
+            platform::DeleteEmptyRegistryKey(kHklm, path, &error),
+        "empty keys deleted: " + error);
+  Check(platform::RegistryKeyExists(kHklm, path, &exists, &error) && !exists,
+        "the key is gone: " + error);
+  Check(platform::DeleteEmptyRegistryKey(kHklm, path, &error),
+        "a missing key counts as deleted: " + error);
+  Check(!platform::DeleteEmptyRegistryKey(kHklm, "", &error), "a root key is never deleted");
+
+  size = sizeof data;
+  Check(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_WOW64_64KEY, &view) ==
+                ERROR_SUCCESS &&
+            ::RegQueryValueExA(view, "V", nullptr, &type, reinterpret_cast<BYTE*>(data), &size) ==
+                ERROR_SUCCESS &&
+            std::string(data) == "64",
+        "the key of the 64-bit view is left as it was");
+  ::RegCloseKey(view);
+  ::RegDeleteKeyExA(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, 0);
+}
+
+// The lock of a folder, held by a second process of this program (see main):
+// not to be had while it lives, in any spelling of the folder; free once the
+// system has ended it.
+void RunLocks(const std::string& dir) {
+  const std::string folder = dir + "tool";
+  ::CreateDirectoryA(folder.c_str(), nullptr);
+  UniqueEvent held(::CreateEventA(nullptr, TRUE, FALSE, kHeldEvent));
+  char self[MAX_PATH];
+  ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string line = std::string("\"") + self + "\" --hold \"" + folder + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  const bool started = ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        nullptr, &startup, &child);
+  Check(started, "the holder started");
+  if (!started) return;
+  Check(::WaitForSingleObject(held.get(), 60000) == WAIT_OBJECT_0, "the holder took the lock");
+
+  platform::RunLock lock;
+  std::string error;
+  const DWORD start = ::GetTickCount();
+  Check(!lock.Acquire(platform::AnsiUpperCase(folder) + "\\", std::chrono::milliseconds(300),
+                      &error) &&
+            !error.empty(),
+        "the lock is refused while another process holds it");
+  Check(::GetTickCount() - start >= 250, "refused once the wait has run out");
+  ::TerminateProcess(child.hProcess, 9);
+  ::WaitForSingleObject(child.hProcess, 30000);
+  ::CloseHandle(child.hThread);
+  ::CloseHandle(child.hProcess);
+  Check(lock.Acquire(folder, std::chrono::milliseconds(5000), &error),
+        "the lock is taken once its holder was ended: " + error);
+  WIN32_FIND_DATAA found;
+  HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+  int entries = 0;
+  if (search != INVALID_HANDLE_VALUE) {
+    do ++entries;
+    while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+  }
+  Check(entries == 2, "nothing is made in the folder (only . and ..)");
+  platform::RunLock missing;
+  Check(!missing.Acquire(dir + "none", std::chrono::milliseconds(0), &error) && !error.empty(),
+        "a missing folder has no lock");
+}
+
 // What OnShow puts into the list is in the native list before the window's
 // first activation, so the window never appears with an empty one.
 void DialogWindow() {
@@ -326,7 +474,20 @@ void Processes() {
 
 }  // namespace
 
+// With --hold FOLDER: takes the folder's lock, says so, and keeps it until
+// it is ended from outside.
+int HoldLock(const std::string& folder) {
+  platform::RunLock lock;
+  std::string error;
+  if (!lock.Acquire(folder, std::chrono::milliseconds(0), &error)) return 1;
+  UniqueEvent held(::OpenEventA(EVENT_MODIFY_STATE, FALSE, kHeldEvent));
+  ::SetEvent(held.get());
+  ::Sleep(INFINITE);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--hold") return HoldLock(argv[2]);
   if (argc < 2) return 100;
   std::string dir = argv[1];
   if (dir.back() != '\\') dir += '\\';
@@ -336,6 +497,8 @@ int main(int argc, char** argv) {
   Hashes(dir);
   Profiles(dir);
   Registry();
+  RegistryUndo();
+  RunLocks(dir);
   DialogWindow();
   Processes();
   std::printf("platform check, code page %u: %d failure(s)\n", ::GetACP(), failures);

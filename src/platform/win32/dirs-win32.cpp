@@ -21,4 +21,18 @@ bool ForceDirectories(const std::string& given, std::string* error) {
   return false;
 }
 
+bool DirectoryExists(const std::string& path) {
+  return IsDirectory(path);
+}
+
+// RemoveDirectoryA removes a link to a folder (a junction) rather than the
+// folder it leads to, and never a folder that holds anything.
+bool RemoveEmptyDirectory(const std::string& path, std::string* error) {
+  if (::RemoveDirectoryA(path.c_str())) return true;
+  const DWORD reason = ::GetLastError();
+  if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND) return true;
+  if (error) *error = SystemErrorText(reason);
+  return false;
+}
+
 }  // namespace platform

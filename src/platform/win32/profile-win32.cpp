@@ -149,24 +149,7 @@ constexpr DWORD kTurnWaitMs = 5000;
 // alone, as it did before turns were taken.
 class WriteTurn {
  public:
-  explicit WriteTurn(const std::string& path) {
-    char full[MAX_PATH * 4];
-    const DWORD n = ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    const std::string name = n > 0 && n < sizeof full ? std::string(full, n) : path;
-    // FNV-1a of the upper-cased path: a mutex name holds no backslash and
-    // is limited in length.
-    uint64_t hash = 14695981039346656037ull;
-    for (const char c : AnsiUpperCase(name)) {
-      hash ^= static_cast<unsigned char>(c);
-      hash *= 1099511628211ull;
-    }
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(hash));
-    for (const char* space : {"Global\\", "Local\\"}) {
-      mutex_.Reset(
-          ::CreateMutexA(nullptr, FALSE, (std::string(space) + "upd-ini-" + suffix).c_str()));
-      if (mutex_.valid()) break;
-    }
+  explicit WriteTurn(const std::string& path) : mutex_(PathMutex("ini", path, nullptr)) {
     if (!mutex_.valid()) return;
     const DWORD waited = ::WaitForSingleObject(mutex_.get(), kTurnWaitMs);
     owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;

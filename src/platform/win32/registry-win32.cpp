@@ -1,4 +1,6 @@
+#include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "platform/registry.h"
 #include "win32.h"
@@ -18,7 +20,16 @@ HKEY RootHandle(uint32_t root) {
 // 32-bit view: below HKEY_LOCAL_MACHINE\Software that is Software\WOW6432Node
 // on 64-bit Windows. This 64-bit program writes into that view too, as a
 // 32-bit program would. HKEY_CURRENT_USER\Software is one for both views.
-constexpr REGSAM kKeyAccess = KEY_ALL_ACCESS | KEY_WOW64_32KEY;
+// Every key it only reads or deletes is found in the same view (kView), so
+// that undoing a write touches what the write made.
+constexpr REGSAM kView = KEY_WOW64_32KEY;
+constexpr REGSAM kKeyAccess = KEY_ALL_ACCESS | kView;
+
+// Closes a key opened only for one question.
+struct KeyCloser {
+  void operator()(HKEY key) const { ::RegCloseKey(key); }
+};
+using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
 
 bool Succeeded(LONG result, std::string* error) {
   if (result == ERROR_SUCCESS) return true;
@@ -68,9 +79,79 @@ bool RegistryKey::SetValue(const std::string& name, RegistryType type, std::stri
       error);
 }
 
+bool RegistryKey::GetValue(const std::string& name, std::optional<RegistryValue>* value,
+                           std::string* error) const {
+  if (!state_) {
+    *error = "no key is open";
+    return false;
+  }
+  // The size asked first may be outgrown by a write in between: ask again.
+  DWORD type = 0, size = 0;
+  LONG result = ::RegQueryValueExA(state_->key, name.c_str(), nullptr, &type, nullptr, &size);
+  std::string data;
+  while (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) {
+    data.resize(size);
+    result = ::RegQueryValueExA(state_->key, name.c_str(), nullptr, &type,
+                                reinterpret_cast<BYTE*>(data.data()), &size);
+    if (result == ERROR_SUCCESS) {
+      data.resize(size);
+      *value = RegistryValue{static_cast<RegistryType>(type), std::move(data)};
+      return true;
+    }
+  }
+  if (result == ERROR_FILE_NOT_FOUND) {
+    value->reset();
+    return true;
+  }
+  return Succeeded(result, error);
+}
+
+bool RegistryKey::DeleteValue(const std::string& name, std::string* error) {
+  if (!state_) {
+    *error = "no key is open";
+    return false;
+  }
+  const LONG result = ::RegDeleteValueA(state_->key, name.c_str());
+  return result == ERROR_FILE_NOT_FOUND || Succeeded(result, error);
+}
+
 // RegCloseKey does not flush; the system writes the key when it sees fit.
 void RegistryKey::Close() {
   state_.reset();
+}
+
+bool RegistryKeyExists(uint32_t root, const std::string& path, bool* exists, std::string* error) {
+  HKEY opened = nullptr;
+  const LONG result = ::RegOpenKeyExA(RootHandle(root), path.c_str(), 0, KEY_READ | kView, &opened);
+  const UniqueKey key(result == ERROR_SUCCESS ? opened : nullptr);
+  *exists = key != nullptr;
+  return result == ERROR_FILE_NOT_FOUND || Succeeded(result, error);
+}
+
+// RegDeleteKeyExA would take the values along: they are counted first.
+bool DeleteEmptyRegistryKey(uint32_t root, const std::string& path, std::string* error) {
+  if (path.find_first_not_of('\\') == std::string::npos) {
+    *error = "a root key cannot be deleted";
+    return false;
+  }
+  HKEY opened = nullptr;
+  LONG result =
+      ::RegOpenKeyExA(RootHandle(root), path.c_str(), 0, KEY_QUERY_VALUE | kView, &opened);
+  if (result == ERROR_FILE_NOT_FOUND) return true;
+  if (!Succeeded(result, error)) return false;
+  DWORD keys = 0, values = 0;
+  {
+    const UniqueKey key(opened);
+    result = ::RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &keys, nullptr, nullptr,
+                                &values, nullptr, nullptr, nullptr, nullptr);
+  }
+  if (!Succeeded(result, error)) return false;
+  if (keys > 0 || values > 0) {
+    *error = "the key '" + path + "' holds values or keys";
+    return false;
+  }
+  result = ::RegDeleteKeyExA(RootHandle(root), path.c_str(), kView, 0);
+  return result == ERROR_FILE_NOT_FOUND || Succeeded(result, error);
 }
 
 }  // namespace platform

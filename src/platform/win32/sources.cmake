@@ -22,6 +22,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/profile-list-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registry-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run-lock-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text-win32.cpp
 )

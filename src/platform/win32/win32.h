@@ -20,6 +20,7 @@ class UniqueHandle {
   ~UniqueHandle() { Reset(); }
   UniqueHandle(const UniqueHandle&) = delete;
   UniqueHandle& operator=(const UniqueHandle&) = delete;
+  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
 
   bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
   HANDLE get() const { return handle_; }
@@ -34,6 +35,12 @@ class UniqueHandle {
 
 /// The system's message for an error code, without the line break it ends in.
 std::string SystemErrorText(DWORD code);
+
+/// A mutex for runs to take turns over one path: named after the path's
+/// full form upper-cased, kind ("ini", "run") telling the uses apart, and
+/// seen by the runs of every session where the system allows it. Invalid,
+/// with the system's code in *code, when none can be made.
+UniqueHandle PathMutex(const char* kind, const std::string& path, DWORD* code);
 
 /// True for an existing directory.
 bool IsDirectory(const std::string& path);
