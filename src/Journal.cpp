@@ -1,5 +1,6 @@
 #include "Journal.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/registry.h"
@@ -197,7 +198,6 @@ bool ParseStep(const std::vector<std::string>& f, TJournalStep* step) {
 
 std::string RenderJournal(const TJournal& journal) {
   std::string text = std::string(kHeader) + "\n";
-  text += std::string("state\t") + (journal.committed ? "committed" : "running") + "\n";
   text += "script\t" + Escaped(journal.script) + "\n";
   for (const TJournalStep& step : journal.steps) {
     text += KindName(step.kind);
@@ -205,7 +205,12 @@ std::string RenderJournal(const TJournal& journal) {
     text += "\n";
   }
   text += "end\n";
+  if (journal.committed) text += kJournalCommitted;
   return text;
+}
+
+bool JournalUnfinished(const std::string& text) {
+  return !text.starts_with("end\n") && text.find("\nend\n") == std::string::npos;
 }
 
 std::optional<TJournal> ParseJournal(const std::string& text, std::string* error) {
@@ -217,27 +222,23 @@ std::optional<TJournal> ParseJournal(const std::string& text, std::string* error
     *error = "line " + std::to_string(line) + ": " + why;
     return std::nullopt;
   };
-  // Written whole or not at all; a journal without its last line is no
-  // journal of ours.
-  if (start != text.size() || lines.size() < 4 || lines.back() != "end")
-    return fail(lines.size() + 1, "the journal does not end with its last line");
-  if (lines[0] != kHeader) return fail(1, "not a journal of this version");
+  if (lines.empty() || lines[0] != kHeader) return fail(1, "not a journal of this version");
+  const auto end = std::find(lines.begin(), lines.end(), "end");
+  if (end == lines.end()) return fail(lines.size() + 1, "the journal does not end with its last line");
   TJournal journal;
-  if (lines[1] == "state\trunning")
-    journal.committed = false;
-  else if (lines[1] == "state\tcommitted")
-    journal.committed = true;
-  else
-    return fail(2, "no state");
-  for (size_t i = 2; i + 1 < lines.size(); ++i) {
+  // Exactly the one line, whole, commits; a part of it is a commit cut short.
+  const size_t after = static_cast<size_t>(end - lines.begin()) + 1;
+  journal.committed = after + 1 == lines.size() && lines[after] == "committed" &&
+                      start == text.size();
+  for (size_t i = 1; i + 1 < after; ++i) {
     std::vector<std::string> fields = SplitLine(lines[i]);
     for (std::string& field : fields) {
       std::optional<std::string> plain = Unescaped(field);
       if (!plain) return fail(i + 1, "a field is not escaped as it should be");
       field = std::move(*plain);
     }
-    if (i == 2) {
-      if (fields.size() != 2 || fields[0] != "script") return fail(3, "no script");
+    if (i == 1) {
+      if (fields.size() != 2 || fields[0] != "script") return fail(2, "no script");
       journal.script = fields[1];
       continue;
     }
@@ -245,6 +246,7 @@ std::optional<TJournal> ParseJournal(const std::string& text, std::string* error
     if (!ParseStep(fields, &step)) return fail(i + 1, "not a step: " + fields[0]);
     journal.steps.push_back(std::move(step));
   }
+  if (after < 3) return fail(2, "no script");
   return journal;
 }
 

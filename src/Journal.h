@@ -9,7 +9,6 @@
 // and removed after the last clean-up. It is text that a person can read:
 //
 //   upd journal 1
-//   state	running                  (committed, once every operation is done)
 //   script	/opt/shop/update/UPDATE.INI
 //   folder	/opt/shop/plugins          a folder the run makes
 //   aside	/opt/shop/_lib.so	/opt/shop/_lib.so.upd-aside
@@ -22,9 +21,14 @@
 //   regvalue	HKEY_CURRENT_USER	Software\Shop	Version	1	312E3000
 //   regvalue	HKEY_CURRENT_USER	Software\Shop	Build	absent
 //   end
+//   committed                        added once every operation is done
 //
 // Fields are separated by tabs; in a field, '%', tab, line breaks and the
 // other control characters are written as %XX. Steps are undone in reverse.
+// The journal is written and synced before the first change, so one without
+// its "end" line was cut short before anything was changed. The commit is
+// the one line added after it; anything else there is a commit cut short,
+// before any backup was removed.
 
 /// One change of the run and what it needs to be undone.
 struct TJournalStep {
@@ -38,6 +42,8 @@ struct TJournalStep {
   bool existed = false; // kCopy: the old file; kIni: the file; kRegValue: the value
   uint32_t type = 0;    // kRegValue: the value's type, when it existed
   std::string data;     // kIni: the file's bytes; kRegValue: the value's bytes
+
+  bool operator==(const TJournalStep&) const = default;
 };
 
 struct TJournal {
@@ -48,6 +54,13 @@ struct TJournal {
 
 /// The journal as text, in the form above.
 std::string RenderJournal(const TJournal& journal);
+
+/// What the commit adds to the journal.
+inline constexpr const char* kJournalCommitted = "committed\n";
+
+/// Whether the text lacks the line that ends the steps: a journal cut short
+/// while it was written, before the run changed anything.
+bool JournalUnfinished(const std::string& text);
 
 /// The journal from its text; nothing, with the reason in *error, for a text
 /// that is not a whole journal of this form.

@@ -103,7 +103,8 @@ bool Undo(const TJournalStep& step, std::string* error) {
       if (!exists && !step.existed) return true;
       platform::RegistryKey key;
       std::optional<platform::RegistryValue> now;
-      if (!key.Open(step.root, step.path, step.existed, error) || !key.GetValue(step.name, &now, error))
+      // A key is only made again for a value that was in it.
+      if (!key.Open(step.root, step.path, !exists, error) || !key.GetValue(step.name, &now, error))
         return false;
       if (!step.existed) {
         if (!now) return true;
@@ -178,9 +179,13 @@ void TTransaction::Begin() {
   journal_.steps = std::move(preflight_.steps);
   const std::string path = JournalPath(toolDir_);
   std::string error;
-  if (!platform::SaveFileAtomically(path, RenderJournal(journal_), &error))
+  // Written in place, with no temporary file that a kill could leave: one
+  // cut short lacks its last line, and nothing was changed yet.
+  if (!platform::WriteFileSynced(path, RenderJournal(journal_), false, &error)) {
+    platform::RemoveFile(path);
     throw EUpdateFailed("nothing was changed: the journal " + path + " cannot be written: " +
                         error);
+  }
   Log("----:Preflight: Journal:" + path);
   // Leftover backups would be deleted by the replacements: they wait aside
   // until the run is committed instead.
@@ -208,8 +213,8 @@ void TTransaction::Fail(const std::string& section, const std::string& reason) {
   const std::string path = JournalPath(toolDir_);
   if (failed) {
     Log(kRollback + "Incomplete, the journal stays:" + path);
-    throw EUpdateFailed(section + " failed (" + reason + "); " + std::to_string(failed) +
-                        " changes could not be undone, see " + path);
+    throw EUpdateFailed(section + " failed (" + reason + "); changes that could not be undone: " +
+                        std::to_string(failed) + ", see " + path);
   }
   std::string error;
   if (!platform::RemoveFile(path, &error)) Log(kRollback + "Journal not removed:" + path + ": " + error);
@@ -227,8 +232,14 @@ void TTransaction::Commit(unsigned long long end) {
       Fail("Commit", step.path + " cannot be synced: " + error);
   journal_.committed = true;
   const std::string path = JournalPath(toolDir_);
-  if (!platform::SaveFileAtomically(path, RenderJournal(journal_), &error))
+  if (!platform::WriteFileSynced(path, kJournalCommitted, true, &error)) {
+    // The mark may be on disk all the same: the journal is made whole again
+    // without it, so that a run after this one rolls back too.
+    journal_.committed = false;
+    std::string ignored;
+    platform::SaveFileAtomically(path, RenderJournal(journal_), &ignored);
     Fail("Commit", "the journal " + path + " cannot be written: " + error);
+  }
   Log("PROC:Commit: " + path);
   RemoveBackups(journal_);
   RemoveJournal(path);
@@ -239,7 +250,13 @@ void TTransaction::FinishInterrupted(const std::string& toolDir) {
   if (!platform::FileExists(path)) return;
   std::string text, error;
   std::optional<TJournal> journal;
-  if (platform::ReadWholeFile(path, &text, &error)) journal = ParseJournal(text, &error);
+  const bool read = platform::ReadWholeFile(path, &text, &error);
+  if (read && JournalUnfinished(text)) {
+    Log("PROC:Rollback: unfinished journal, nothing was changed:" + path);
+    RemoveJournal(path);
+    return;
+  }
+  if (read) journal = ParseJournal(text, &error);
   if (!journal)
     throw EUpdateFailed("the journal of an interrupted run, " + path +
                         ", cannot be read (" + error + "): nothing was done");
@@ -252,8 +269,9 @@ void TTransaction::FinishInterrupted(const std::string& toolDir) {
   Log("PROC:Rollback: interrupted run:" + path);
   if (const size_t failed = UndoAll(*journal)) {
     Log(kRollback + "Incomplete, the journal stays:" + path);
-    throw EUpdateFailed("the interrupted run of " + path + " could not be rolled back: " +
-                        std::to_string(failed) + " changes stay: nothing else was done");
+    throw EUpdateFailed("the interrupted run of " + path +
+                        " could not be rolled back, changes that stay: " + std::to_string(failed) +
+                        "; nothing else was done");
   }
   if (!platform::RemoveFile(path, &error)) {
     Log(kRollback + "Journal not removed:" + path + ": " + error);

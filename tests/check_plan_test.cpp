@@ -355,9 +355,9 @@ TEST(UpdCheckPlan, AUnitShowsItsPreflight) {
   const CheckRun plan =
       RunUpdCheck({"--plan", "--tool-dir", sc.Path("app/update"), "-s"}, sc.root().path());
   ASSERT_EQ(plan.exitCode, 0) << plan.output;
-  for (const std::string line :
-       {"unit: all or nothing ([UPDATE] ATOMIC): the first failure undoes every change, and only "
-        "a complete run restarts or starts the application",
+  for (const std::string& line :
+       {std::string("unit: all or nothing ([UPDATE] ATOMIC): the first failure undoes every change, and only "
+        "a complete run restarts or starts the application"),
         "pre-flight: OPER2: Source not found:" + UpperAZ(sc.Path("app/update/")) + "lib.so",
         std::string("pre-flight: OPER3: OPER is none of 1, 2 and 3"),
         std::string("pre-flight: the run changes nothing and fails")})

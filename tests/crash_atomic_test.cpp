@@ -71,7 +71,7 @@ void Sweep(const std::vector<TracedCall>& points, const char* name) {
   std::cout << "[ crash    ] " << name << ": " << points.size()
             << " kill points, each run again as it was and with a new file taken away; "
             << failed << " not whole\n";
-  RecordProperty("crash_points", static_cast<int>(points.size()));
+  testing::Test::RecordProperty("crash_points", static_cast<int>(points.size()));
 }
 
 // The calls of a complete run.

@@ -38,12 +38,6 @@ TJournal Sample() {
   return journal;
 }
 
-bool operator==(const TJournalStep& a, const TJournalStep& b) {
-  return a.kind == b.kind && a.path == b.path && a.backup == b.backup && a.newFile == b.newFile &&
-         a.name == b.name && a.root == b.root && a.existed == b.existed && a.type == b.type &&
-         a.data == b.data;
-}
-
 TEST(Journal, ReadsBackWhatItWrote) {
   for (bool committed : {false, true}) {
     TJournal journal = Sample();
@@ -62,7 +56,6 @@ TEST(Journal, ReadsBackWhatItWrote) {
 TEST(Journal, IsTextAPersonCanRead) {
   EXPECT_EQ(RenderJournal(Sample()),
             "upd journal 1\n"
-            "state\trunning\n"
             "script\t/opt/shop/update/UPDATE.INI\n"
             "folder\t/opt/shop/plug ins\n"
             "aside\t/opt/shop/_lib.so\t/opt/shop/_lib.so.upd-aside\n"
@@ -85,17 +78,49 @@ TEST(Journal, RefusesWhatIsNoWholeJournal) {
       {"cut before its last line", whole.substr(0, whole.size() - 4)},
       {"cut in its last line", whole.substr(0, whole.size() - 1)},
       {"another version", "upd journal 2" + whole.substr(13)},
-      {"no state", "upd journal 1\nscript\tx\nend\n"},
-      {"an unknown step", "upd journal 1\nstate\trunning\nscript\tx\nmove\ta\tb\nend\n"},
-      {"a step short of a field", "upd journal 1\nstate\trunning\nscript\tx\ncopy\ta\tb\tc\nend\n"},
-      {"a bad escape", "upd journal 1\nstate\trunning\nscript\tx\nfolder\ta%4\nend\n"},
-      {"an unknown root", "upd journal 1\nstate\trunning\nscript\tx\nregkey\tHKLM\tA\nend\n"},
-      {"odd hex", "upd journal 1\nstate\trunning\nscript\tx\nregvalue\tHKEY_USERS\tA\tB\t1\t0\nend\n"},
+      {"no script", "upd journal 1\nend\n"},
+      {"an unknown step", "upd journal 1\nscript\tx\nmove\ta\tb\nend\n"},
+      {"a step short of a field", "upd journal 1\nscript\tx\ncopy\ta\tb\tc\nend\n"},
+      {"a bad escape", "upd journal 1\nscript\tx\nfolder\ta%4\nend\n"},
+      {"an unknown root", "upd journal 1\nscript\tx\nregkey\tHKLM\tA\nend\n"},
+      {"odd hex", "upd journal 1\nscript\tx\nregvalue\tHKEY_USERS\tA\tB\t1\t0\nend\n"},
   };
   for (const auto& c : cases) {
     std::string error;
     EXPECT_FALSE(ParseJournal(c.text, &error)) << c.name;
     EXPECT_FALSE(error.empty()) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The commit is the one whole line after the steps; a journal without its
+// last step line was cut short before the run changed anything.
+TEST(Journal, TellsACommitAndAJournalCutShort) {
+  const std::string whole = RenderJournal(Sample());
+  const struct {
+    std::string text;
+    bool unfinished, committed;
+  } cases[] = {
+      {whole, false, false},
+      {whole + kJournalCommitted, false, true},
+      {whole + "commit", false, false},
+      {whole + "committed", false, false},
+      {whole + kJournalCommitted + "x\n", false, false},
+      {whole.substr(0, whole.size() - 1), true, false},
+      {whole.substr(0, 40), true, false},
+      {"", true, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JournalUnfinished(c.text), c.unfinished) << c.text;
+    std::string error;
+    const std::optional<TJournal> journal = ParseJournal(c.text, &error);
+    EXPECT_EQ(journal.has_value(), !c.unfinished) << c.text << error;
+    if (journal) {
+      EXPECT_EQ(journal->committed, c.committed) << c.text;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/profile.h"
 #include "platform/run-lock.h"
 #include "support/TempDir.h"
 
@@ -142,6 +143,20 @@ TEST(RunLock, NoFolderNoLock) {
   }
   EXPECT_EQ(ReadFile(dir / "file"), "x");
   EXPECT_FALSE(PathExists(dir / "missing"));
+}
+
+}  // namespace
+
+namespace {
+
+// The run's own writes in its folder are not held up by its lock: a new INI
+// file there is made under a lock of the folder.
+TEST(RunLock, TheHolderStillWritesANewFileInTheFolder) {
+  TempDir dir;
+  platform::RunLock lock;
+  std::string error;
+  ASSERT_TRUE(lock.Acquire(dir.path(), 0ms, &error)) << error;
+  EXPECT_TRUE(platform::WriteProfileString(dir / "new.ini", "Main", "Key", "1", &error)) << error;
 }
 
 }  // namespace

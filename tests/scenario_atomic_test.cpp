@@ -66,7 +66,7 @@ TEST(ScenarioAtomic, AFailureAnywhereLeavesEverythingOld) {
        "PROC:Rollback: OPER2 failed: the new file was not put in place"},
       {"INI write", [](const Scenario& s) { fs::create_directories(s.Path("app/new.ini")); },
        "PROC:Rollback: OPER5 failed: EIniFileException: Unable to write to"},
-      // The registry store cannot be replaced (Linux); a key name longer than
+      // The registry store cannot be locked (Linux); a key name longer than
       // the registry takes (Windows).
       {"REG write",
        [](const Scenario& s) {
@@ -93,10 +93,9 @@ TEST(ScenarioAtomic, AFailureAnywhereLeavesEverythingOld) {
         std::cout << "[ skipped  ] " << c.name << ": " << why << "\n";
         continue;
       }
-      const char* renames = "rename,renameat,renameat2";
+      // The store is written under its lock, which only a write takes.
       wrapper = {"strace", "-o", s.Path("trace.txt"), "-P", s.Path("registry/HKEY_CURRENT_USER.reg"),
-                 "-e", std::string("trace=") + renames,
-                 std::string("--inject=") + renames + ":error=EIO"};
+                 "-e", "trace=flock", "--inject=flock:error=EIO"};
     }
     Scenario::Result r = s.RunThrough(wrapper, {"-s", "-x"}, wrapper.empty() ? std::map<std::string, std::string>{} : kTracedEnvironment);
     EXPECT_EQ(r.exitCode, 1);
@@ -154,7 +153,7 @@ TEST(ScenarioAtomic, TheNextRunFinishesWhatAKilledRunLeft) {
   s.Write("app/shop", "NEW SHOP");  // moved into place by the run that died
   s.Write("app/_shop", "OLD SHOP");
   s.Write("app/update/UPDATE.INI", "");
-  const std::string journal = "upd journal 1\nstate\trunning\nscript\tx\ncopy\t" +
+  const std::string journal = "upd journal 1\nscript\tx\ncopy\t" +
                               s.Expand("{APP}shop\t{APP}_shop\t{TOOLUP}shop") + "\texisted\nend\n";
   s.Write("app/update/update.journal", journal);
   Scenario::Result r = s.Run({"-s", "-x"});
@@ -169,15 +168,21 @@ TEST(ScenarioAtomic, TheNextRunFinishesWhatAKilledRunLeft) {
   s.Write("app/shop", "NEW SHOP");
   s.Write("app/_shop", "OLD SHOP");
   fs::remove(s.Path("app/update/shop"));
-  s.Write("app/update/update.journal", ReplaceAll(journal, "running", "committed"));
+  s.Write("app/update/update.journal", journal + "committed\n");
   r = s.Run({"-s", "-x"});
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(s.Read("app/shop"), "NEW SHOP");
   EXPECT_FALSE(s.Exists("app/_shop"));
   EXPECT_FALSE(s.Exists("app/update/update.journal"));
 
+  // A journal cut short while it was written: nothing was changed, it goes.
+  s.Write("app/update/update.journal", "upd journal 1\nscript\tx\nfol");
+  r = s.Run({"-s", "-x"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_FALSE(s.Exists("app/update/update.journal"));
+
   // A journal that cannot be read stops the run before anything is done.
-  s.Write("app/update/update.journal", "upd journal 1\nstate\trunning\n");
+  s.Write("app/update/update.journal", "upd journal 1\nscript\tx\nmove\ta\nend\n");
   s.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=INI\nFILE=a.ini\nSECTION=A\nPARAM=B\nVALUE=C\n");
   r = s.Run({"-s", "-x"});
   EXPECT_EQ(r.exitCode, 1);

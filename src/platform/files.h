@@ -14,6 +14,14 @@ bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::st
 bool SaveFileAtomically(const std::string& path, const std::vector<std::string_view>& pieces,
                         std::string* error);
 
+/// Writes bytes into the file at path, made when missing: at its end with
+/// append, else in place of what it held; then makes them durable, and the
+/// file's name with them when it was made. A crash may leave the bytes in part
+/// (callers that need whole-or-nothing use SaveFileAtomically). False, with
+/// the system's reason in *error, when it cannot be written.
+bool WriteFileSynced(const std::string& path, std::string_view bytes, bool append,
+                     std::string* error);
+
 /// Moves a file (not a directory), across file systems too; never replaces;
 /// false, with the system's reason in *error when asked: the source stays.
 bool MoveFileNoReplace(const std::string& from, const std::string& to,

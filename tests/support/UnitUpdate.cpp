@@ -69,8 +69,10 @@ std::map<std::string, std::string> Files(const Scenario& s) {
         name == "trace.txt")
       continue;
     const auto mode = static_cast<int>(entry.symlink_status().permissions());
-    files[name] = (entry.is_directory() ? std::string("folder") : s.Read(name)) + " mode " +
-                  std::to_string(mode);
+    // Programs by their size: the comparison is of files the runs change.
+    std::string state = entry.is_directory() ? std::string("folder") : s.Read(name);
+    if (state.size() > 4096) state = std::to_string(state.size()) + " bytes";
+    files[name] = state + " mode " + std::to_string(mode);
   }
   return files;
 }

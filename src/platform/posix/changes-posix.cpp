@@ -97,6 +97,29 @@ bool ReplaceFile(const std::string& path, const std::vector<std::string_view>& p
   return replaced;
 }
 
+bool WriteFileSynced(const std::string& given, std::string_view bytes, bool append,
+                     std::string* error) {
+  bool ambiguous;
+  const std::string path = ResolveCase(given, nullptr, &ambiguous);
+  if (ambiguous) {
+    *error = kAmbiguousName;
+    return false;
+  }
+  struct stat st;
+  const bool made = ::lstat(path.c_str(), &st) != 0;
+  UniqueFd fd(::open(path.c_str(),
+                     O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC),
+                     0666));
+  if (!fd.valid() || !WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 ||
+      ::close(fd.release()) != 0)
+    return Failed(error);
+  if (made) {
+    NoteEntryAdded(path);
+    SyncDirectory(DirectoryOf(path));
+  }
+  return true;
+}
+
 int OpenToLock(const std::string& path, bool create) {
   // A lock file made here is not told to the case lookups: the folder's new
   // time makes them read it again, and such a file is made once per run.

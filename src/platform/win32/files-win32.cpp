@@ -58,6 +58,20 @@ bool SaveFileAtomically(const std::string& path, const std::vector<std::string_v
   return true;
 }
 
+bool WriteFileSynced(const std::string& path, std::string_view bytes, bool append,
+                     std::string* error) {
+  UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr));
+  LARGE_INTEGER zero{};
+  if (!file.valid() || (append && !::SetFilePointerEx(file.get(), zero, nullptr, FILE_END)) ||
+      !WriteAll(file.get(), bytes) || !::FlushFileBuffers(file.get())) {
+    *error = SystemErrorText(::GetLastError());
+    return false;
+  }
+  return true;
+}
+
 // MoveFileA never replaces and moves across volumes too; it would move a
 // directory as well, which no caller means.
 bool MoveFileNoReplace(const std::string& from, const std::string& to, std::string* error) {
