@@ -8,8 +8,11 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <regex>
+#include <thread>
 
+#include "platform/run-lock.h"
 #include "support/Scenario.h"
 #include "support/Strace.h"
 #include "support/UnitUpdate.h"
@@ -189,6 +192,31 @@ TEST(ScenarioAtomic, TheNextRunFinishesWhatAKilledRunLeft) {
   EXPECT_NE(r.stderrText.find("cannot be read"), std::string::npos) << r.stderrText;
   EXPECT_FALSE(s.Exists("app/a.ini"));
   EXPECT_TRUE(s.Exists("app/update/update.journal"));
+}
+
+}  // namespace
+
+namespace {
+
+// A run that finds another one at work in its tool folder waits for it,
+// rather than take the other's journal for one a kill left.
+TEST(ScenarioAtomic, ASecondRunWaitsForTheFirst) {
+  if (UnderWine()) GTEST_SKIP() << "the lock is held here by a Linux process";
+  Scenario s;
+  UnitUpdate().LayOut(s);
+  std::optional<platform::RunLock> first;
+  first.emplace();
+  std::string error;
+  ASSERT_TRUE(first->Acquire(s.Path("app/update"), std::chrono::milliseconds(0), &error)) << error;
+  Scenario::Result r;
+  std::thread second([&] { r = s.Run({"-s", "-x"}); });
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(s.Read("app/shop"), "OLD SHOP");  // held up, not at work
+  EXPECT_FALSE(s.Exists("app/update/log.dat"));
+  first.reset();  // the first run ends: the second goes on
+  second.join();
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(NotAllNew(s), "");
 }
 
 }  // namespace
