@@ -32,7 +32,7 @@ std::string UnitUpdate::Script(const Scenario& s) const {
          "SHA256=384899b01645516f0513e87b0acaa979fb444cfb0820e931dfa69b21d3d88041\n"
          "[OPER2]\nTYP=COPY\nFILE=lib.so\n"
          "SHA256=be6fe2ae6a5614a1da52c985878b5c65bd7bd70d4952544ca8c9335366644b88\n"
-         "[OPER3]\nTYP=COPY\nFILE=plugins/x.so\n"
+         "[OPER3]\nTYP=COPY\nFILE=plugins" + (UnderWine() ? "\\" : "/") + "x.so\n"
          "SHA256=2ae8abb1168e506d40a91ff56eb720ea4e905347dc75a4169590d6492e145a7e\n"
          "[OPER4]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=VersionUpdate\nVALUE=2.0\n"
          "[OPER5]\nTYP=INI\nFILE=new.ini\nSECTION=Main\nPARAM=Installed\nVALUE=1\n"
