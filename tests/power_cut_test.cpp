@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <regex>
 #include <set>
 
 #include "Journal.h"
@@ -160,6 +161,14 @@ std::string WithChecksums(std::string script, const std::vector<Replaced>& repla
   return script;
 }
 
+// The first and the last line of a log, its digits (times) masked.
+std::string Ends(const std::string& log) {
+  static const std::regex digits("[0-9]");
+  const size_t first = log.find("\r\n"), last = log.rfind("\r\n", log.size() - 3);
+  if (first == std::string::npos) return log;
+  return std::regex_replace(log.substr(0, first) + " ... " + log.substr(last + 2), digits, "#");
+}
+
 // What the cut and the second run left lost or half written; empty when
 // nothing is.
 std::string Damage(const Scenario& s, const SweepScript& c,
@@ -177,8 +186,9 @@ std::string Damage(const Scenario& s, const SweepScript& c,
                         : (old == c.before.end() || now != old->second) && now != complete.at(path))
       damage += path + (s.Exists(path) ? " holds '" + now + "'; " : " is gone; ");
   }
+  // Whole: its first and last lines are those of a complete run.
   const std::string log = s.Read("app/update/log.dat");
-  if (log.empty() || !log.ends_with("\r\n") || log.find('\0') != std::string::npos)
+  if (!log.ends_with("\r\n") || Ends(log) != Ends(complete.at("app/update/log.dat")))
     damage += "log.dat is not whole: '" + log + "'; ";
   if (c.allOrNothing) {
     std::set<bool> isNew;
@@ -251,10 +261,12 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
   std::map<std::string, std::string> complete;
   for (const Replaced& file : c.replaced) ASSERT_EQ(s.Read(file.path), file.newBytes);
   for (const std::string& path : c.rewritten) complete[path] = s.Read(path);
+  complete["app/update/log.dat"] = s.Read("app/update/log.dat");
   ASSERT_TRUE(Leftovers(s, c).empty()) << "after a complete run";
   mount.Unmount();
 
   const std::vector<powercut::Record> journal = powercut::ReadJournal(scratch / "run.journal");
+  // For a look at the run's changes: a copy of its journal.
   if (const char* keep = std::getenv("UPD_POWERCUT_KEEP_JOURNAL"))
     std::filesystem::copy_file(scratch / "run.journal", keep);
   const size_t changes = powercut::CountChanges(journal);
