@@ -1,5 +1,6 @@
 #include "support/PowerCut.h"
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "support/Command.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -55,13 +57,18 @@ void PowerCutMount::Mount(const std::string& journal) {
   // A folder that is not empty is mounted over as it is: its own files
   // were moved to the backing folder, so nothing is hidden.
   if (!fs::is_empty(folder_)) MoveContent(folder_, backing_.path());
-  pid_ = StartCommand({UPD_POWERCUT_FS, backing_.path(), folder_, journal}, CurrentEnvironment());
+  // What the file system says of a failure, kept beside the journal.
+  const std::string errors = journal + ".err";
+  const int errFd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_ = StartCommand({UPD_POWERCUT_FS, backing_.path(), folder_, journal}, CurrentEnvironment(),
+                      -1, errFd);
+  if (errFd >= 0) ::close(errFd);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!MountedOn(folder_)) {
     int status;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      failure_ = "the power-cut file system ended before it was mounted";
+      failure_ = "the power-cut file system ended before it was mounted: " + ReadFile(errors);
       return;
     }
     if (std::chrono::steady_clock::now() > deadline) {
