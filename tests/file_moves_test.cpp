@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -198,6 +200,28 @@ TEST_F(MoveAcrossTest, SourceThatCannotBeRemovedIsNoMove) {
     return r;
   };
   if (!Across("1m", moveFromReadOnly)) GTEST_SKIP() << skipped;
+}
+
+// A file written whole removes the temporary files of it that a run cut
+// short left beside it, never one that its writer still holds, nor a
+// temporary file of another file.
+TEST(SaveFileAtomically, RemovesLeftoverTemporaryFilesNotInUse) {
+  TempDir dir;
+  const std::string path = dir / "shop.ini";
+  WriteFile(path, "old");
+  for (const char* name : {"shop.ini.tmpAb12Cd", "shop.ini.tmpHeld01", "shop.inf.tmpAb12Cd",
+                           "shop.ini.tmpLonger1", "shop.ini.tmp"})
+    WriteFile(dir / name, "left");
+  const int held = ::open((dir / "shop.ini.tmpHeld01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  std::string error;
+  ASSERT_TRUE(platform::SaveFileAtomically(path, "new", &error)) << error;
+  ::close(held);
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(Names(dir.path()), (NameList{"shop.inf.tmpAb12Cd", "shop.ini", "shop.ini.tmp",
+                                         "shop.ini.tmpHeld01", "shop.ini.tmpLonger1"}));
 }
 
 }  // namespace

@@ -81,4 +81,25 @@ TEST(ScenarioFinish, UnwritableLogIsReportedAndTheStartStillHappens) {
   EXPECT_TRUE(std::filesystem::is_directory(s.Path("app/update/log.dat")));
 }
 
+// A run cut short (killed, or the power cut) between the making of a
+// temporary file and its move into place leaves it behind; the next run that
+// writes the same kind of file removes it: log.dat's in the tool folder and
+// an INI file's beside it. The Windows program names its temporary files as
+// the system does (upd, hexadecimal digits, .tmp), the Linux one after the
+// file they replace.
+TEST(ScenarioFinish, LeftoverTemporaryFilesOfACutRunAreRemoved) {
+  Scenario s;
+  const std::vector<std::string> leftovers =
+      UnderWine() ? std::vector<std::string>{"app/update/upd1A2B.tmp", "app/updF.tmp"}
+                  : std::vector<std::string>{"app/update/log.dat.tmpAb12Cd",
+                                             "app/shop.ini.tmpXy34Zw"};
+  for (const std::string& path : leftovers) s.Write(path, "half");
+  s.Write("app/update/UPDATE.INI",
+          "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n");
+  Scenario::Result r = s.Run({"-s", "-x"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(s.ReadIni("app/shop.ini"), "[Main]\nVersion=2.0\n");
+  for (const std::string& path : leftovers) EXPECT_FALSE(s.Exists(path)) << path;
+}
+
 }  // namespace

@@ -10,9 +10,10 @@ using Sha256Digest = std::array<unsigned char, 32>;
 /// The SHA-256 of a regular file's content, computed by the system's
 /// cryptographic library (loaded on first use, so a run that hashes nothing
 /// never loads it) while the file is read once, from start to end, through
-/// one open handle, a block at a time. False, with the reason in *error, when
-/// the file cannot be opened or read, is no regular file, or the library is
-/// missing.
+/// one open handle, a block at a time. The bytes hashed are then made
+/// durable, so that a power cut cannot take from the file what was checked.
+/// False, with the reason in *error, when the file cannot be opened, read or
+/// synced, is no regular file, or the library is missing.
 bool FileSha256(const std::string& path, Sha256Digest* digest, std::string* error);
 
 }  // namespace platform

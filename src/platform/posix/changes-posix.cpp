@@ -3,9 +3,11 @@
 // Kept in one place because the run's caches (the case lookups of
 // resolve-posix.cpp, the parsed INI files) trust what they know only as long
 // as they are told of this process's own changes; only this file tells them.
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,9 +60,42 @@ bool SaveFileAtomically(const std::string& given, const std::vector<std::string_
 
 namespace {
 
+constexpr char kTemporarySuffix[] = ".tmpXXXXXX";
+
+// Whether name is one of base's temporary files: base, ".tmp" and the six
+// characters mkstemp chose.
+bool IsTemporaryOf(const std::string& name, const std::string& base) {
+  const size_t size = base.size() + sizeof kTemporarySuffix - 1;
+  return name.size() == size && name.compare(0, base.size(), base) == 0 &&
+         name.compare(base.size(), 4, ".tmp") == 0;
+}
+
+// The temporary files of path that a run cut short left behind: killed, or
+// the power cut, between a temporary file's making and its rename. Its
+// writer keeps a temporary file locked until then, so one that can be
+// locked has no writer left; it is removed while it is still the file under
+// that name. keep is the caller's own.
+void RemoveLeftoverTemporaries(const std::string& path, const std::string& keep) {
+  const std::string folder = DirectoryOf(path), base = path.substr(path.rfind('/') + 1),
+                    own = keep.substr(keep.rfind('/') + 1);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTemporaryOf(entry->d_name, base) || entry->d_name == own) continue;
+    const std::string temp = folder + "/" + entry->d_name;
+    UniqueFd fd(::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat held, named;
+    if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &held) == 0 &&
+        ::lstat(temp.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+        held.st_ino == named.st_ino && held.st_dev == named.st_dev && ::unlink(temp.c_str()) == 0)
+      NoteEntryRemoved(temp);
+  }
+  ::closedir(dir);
+}
+
 bool WriteInPlaceOf(const std::string& path, const std::vector<std::string_view>& pieces,
                     const struct stat* old, std::string* error) {
-  std::string temp = path + ".tmpXXXXXX";
+  std::string temp = path + kTemporarySuffix;
   UniqueFd fd(::mkstemp(temp.data()));
   auto fail = [&](bool removeTemp) {
     *error = std::strerror(errno);
@@ -68,6 +103,12 @@ bool WriteInPlaceOf(const std::string& path, const std::vector<std::string_view>
     return false;
   };
   if (!fd.valid()) return fail(false);
+  // Held until the file is renamed or removed: it is in use. Where the file
+  // system has no such locks, the file is written all the same.
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) errno = 0;
+  // Before the rename, so that the folder's sync below covers their removal
+  // too.
+  RemoveLeftoverTemporaries(path, temp);
 
   const mode_t mode = old ? (old->st_mode & 07777) : NewFileMode();
   // The owner stays too where we may set it: run as root, the tool must not

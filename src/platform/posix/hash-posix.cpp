@@ -108,6 +108,14 @@ bool FileSha256(const std::string& given, Sha256Digest* digest, std::string* err
       return false;
     }
   }
+  // What was checked is what a move of the file carries, also across a power
+  // cut: a new file laid beside the tool may still be in memory only, and
+  // once it is moved into place it can no longer be checked. A file system
+  // that cannot sync (EINVAL), or a read-only one, holds nothing to write.
+  if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) {
+    *error = std::strerror(errno);
+    return false;
+  }
   unsigned int length = 0;
   if (!crypto.finish(context.get(), digest->data(), &length) || length != digest->size()) {
     *error = "libcrypto failed to finish the SHA-256 digest";

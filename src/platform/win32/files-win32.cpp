@@ -1,3 +1,6 @@
+#include <cctype>
+#include <cstring>
+
 #include "platform/files.h"
 #include "win32.h"
 
@@ -15,10 +18,38 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
+// A name GetTempFileNameA gives with the prefix "upd": the prefix, one to
+// four hexadecimal digits, ".tmp".
+bool IsTemporaryName(const char* name) {
+  size_t digits = 0;
+  if (::_strnicmp(name, "upd", 3) != 0) return false;
+  while (std::isxdigit(static_cast<unsigned char>(name[3 + digits]))) ++digits;
+  return digits >= 1 && digits <= 4 && ::_stricmp(name + 3 + digits, ".tmp") == 0;
+}
+
+// The temporary files that a run cut short left in the folder: killed, or
+// the power cut, before the move. One that a writer has open is in use and
+// does not go: it is opened without leave to delete it. (Between its
+// closing and its move another run may take it; that run's move then
+// fails, and the target keeps its old content.)
+void RemoveLeftoverTemporaries(const std::string& directory) {
+  const std::string folder =
+      directory.back() == '\\' || directory.back() == '/' ? directory : directory + "\\";
+  WIN32_FIND_DATAA found;
+  HANDLE search = ::FindFirstFileA((folder + "upd*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsTemporaryName(found.cFileName))
+      ::DeleteFileA((folder + found.cFileName).c_str());
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+}
+
 }  // namespace
 
 // A temporary file beside the target, written and flushed, then moved over
-// the target in one step, written through to the disk.
+// the target in one step, written through to the disk. The leftovers of
+// earlier runs go first.
 bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
   return SaveFileAtomically(path, std::vector<std::string_view>{bytes}, error);
 }
@@ -27,6 +58,7 @@ bool SaveFileAtomically(const std::string& path, const std::vector<std::string_v
                         std::string* error) {
   const std::string part = DirectoryPartOf(path);
   const std::string directory = part.empty() ? std::string(".") : part;
+  RemoveLeftoverTemporaries(directory);
   char temp[MAX_PATH];
   if (!::GetTempFileNameA(directory.c_str(), "upd", 0, temp)) {
     *error = SystemErrorText(::GetLastError());

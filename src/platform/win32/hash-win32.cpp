@@ -100,9 +100,19 @@ bool FileSha256(const std::string& path, Sha256Digest* digest, std::string* erro
     return false;
   }
   // Others may read the file meanwhile, but not write it. A directory does
-  // not open without backup semantics.
-  UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  // not open without backup semantics. Opened for writing too where the file
+  // allows it: FlushFileBuffers needs that right, to put on the disk what
+  // was checked (a new file laid beside the tool may still be in memory
+  // only, and a power cut would take it once it is in place). A file that
+  // does not open so (read-only, on a read-only medium, held open by another
+  // without sharing the writes) is checked all the same, unflushed.
+  auto open = [&](DWORD access) {
+    return ::CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  };
+  UniqueHandle file(open(GENERIC_READ | GENERIC_WRITE));
+  const bool flushable = file.valid();
+  if (!flushable) file.Reset(open(GENERIC_READ));
   if (!file.valid()) {
     *error = SystemErrorText(::GetLastError());
     return false;
@@ -131,6 +141,10 @@ bool FileSha256(const std::string& path, Sha256Digest* digest, std::string* erro
       *error = StatusText("BCryptHashData", status);
       return false;
     }
+  }
+  if (flushable && !::FlushFileBuffers(file.get())) {
+    *error = SystemErrorText(::GetLastError());
+    return false;
   }
   if (const NTSTATUS status =
           cng.finishHash(hash.get(), digest->data(), static_cast<ULONG>(digest->size()), 0);

@@ -1,0 +1,341 @@
+// Power cuts: the run of the real tool on the power-cut file system
+// (tests/powercut/, its model in MODEL.md there), then, for every change it
+// made, the folder a machine would find had the power been cut right after
+// it, and one more run of the tool on that folder. Nothing may be lost or
+// half written, and what the cut run left behind must be gone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <regex>
+#include <set>
+
+#include "Journal.h"
+#include "platform/hash.h"
+#include "support/PowerCut.h"
+#include "support/Scenario.h"
+#include "support/Wine.h"
+
+namespace {
+
+using powercut::Survivors;
+
+const Survivors kEnds[] = {Survivors::kAll, Survivors::kSynced};
+
+const char* EndName(Survivors end) {
+  return end == Survivors::kAll ? "every name change survives" : "only synced name changes survive";
+}
+
+// A cut is named by how many changes came before it and which end it takes.
+std::string CutName(size_t changes, Survivors end) {
+  return "cut after " + std::to_string(changes) + " changes, " + EndName(end);
+}
+
+// ---------------------------------------------------------------------------
+// The model can fail: a writer that replaces a file by a temporary one and a
+// rename, with and without the syncs.
+
+struct WriterCase {
+  const char* name;
+  bool syncFile, syncFolder;
+  // data.txt after a cut once the writer is done, by end.
+  std::string afterAll, afterSynced;
+  bool someCutLosesIt;  // some cut leaves data.txt empty or missing
+};
+
+void PrintTo(const WriterCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// Writes data.txt.tmp, renames it over data.txt, with the syncs asked for.
+std::string ReplaceData(const std::string& folder, const WriterCase& c) {
+  const std::string temp = folder + "data.txt.tmp", path = folder + "data.txt";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0 || ::write(fd, "NEW", 3) != 3 || (c.syncFile && ::fsync(fd) != 0) || ::close(fd) != 0)
+    return "cannot write " + temp;
+  if (::rename(temp.c_str(), path.c_str()) != 0) return "cannot rename " + temp;
+  if (c.syncFolder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::fsync(dir) != 0 || ::close(dir) != 0) return "cannot sync " + folder;
+  }
+  return "";
+}
+
+class PowerCutModelTest : public testing::TestWithParam<WriterCase> {};
+
+TEST_P(PowerCutModelTest, AFileReplacedWithoutItsSyncIsLost) {
+  if (std::string why = PowerCutUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  const WriterCase& c = GetParam();
+  TempDir folder, scratch;
+  WriteFile(folder / "data.txt", "OLD");
+  std::vector<powercut::Record> journal;
+  {
+    PowerCutMount mount(folder.path(), scratch / "journal");
+    if (!mount.failure().empty()) GTEST_SKIP() << mount.failure();
+    ASSERT_EQ(ReplaceData(folder.path(), c), "");
+    mount.Unmount();
+    ASSERT_EQ(ReadFile(folder / "data.txt"), "NEW") << "the writer's own view";
+    journal = powercut::ReadJournal(scratch / "journal");
+  }
+  const size_t changes = powercut::CountChanges(journal);
+  ASSERT_GT(changes, 0u);
+
+  bool lost = false;
+  TempDir after;
+  for (size_t n = 0; n <= changes; ++n)
+    for (Survivors end : kEnds) {
+      ASSERT_EQ(powercut::BuildAfterCut(journal, n, end, after.path()), "");
+      const std::string data = ReadFile(after / "data.txt");
+      if (n == changes) {
+        EXPECT_EQ(data, end == Survivors::kAll ? c.afterAll : c.afterSynced) << EndName(end);
+      }
+      EXPECT_FALSE(data != "OLD" && data != "NEW" && data != "") << CutName(n, end);
+      lost = lost || data.empty();
+    }
+  EXPECT_EQ(lost, c.someCutLosesIt);
+}
+
+const WriterCase kWriters[] = {
+    // The rename survives, the data it names does not.
+    {"NoSyncAtAll", false, false, "", "OLD", true},
+    {"FolderSyncedOnly", false, true, "", "", true},
+    // Without the folder's sync the rename may be lost, never the data.
+    {"FileSyncedOnly", true, false, "NEW", "OLD", false},
+    {"BothSynced", true, true, "NEW", "NEW", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writers, PowerCutModelTest, testing::ValuesIn(kWriters),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The sweep.
+
+std::string Sha256Of(const std::string& content) {
+  TempDir dir;
+  WriteFile(dir / "file", content);
+  platform::Sha256Digest digest;
+  std::string error, hex;
+  if (!platform::FileSha256(dir / "file", &digest, &error)) return "cannot hash: " + error;
+  char byte[3];
+  for (unsigned char b : digest) {
+    std::snprintf(byte, sizeof byte, "%02x", b);
+    hex += byte;
+  }
+  return hex;
+}
+
+// A file of the application that a COPY section replaces.
+struct Replaced {
+  std::string path;     // below the root
+  std::string newFile;  // the new copy in the tool folder
+  std::string oldBytes, newBytes;
+  bool firstInstallation = false;  // no old file: absent or new
+};
+
+struct SweepScript {
+  const char* name;
+  std::string script;  // "{SHA256:<path>}" is replaced by the checksum of that file's new bytes
+  std::vector<Replaced> replaced;
+  // Laid out and durable before the run: the script, INI files, registry stores, the old log.
+  std::map<std::string, std::string> before;
+  // INI and registry store files: their old content or that of a complete run.
+  std::vector<std::string> rewritten;
+  // All or nothing: after the second run every replaced file holds its new
+  // bytes, or every one its old bytes.
+  bool allOrNothing = false;
+};
+
+void PrintTo(const SweepScript& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string WithChecksums(std::string script, const std::vector<Replaced>& replaced) {
+  for (const Replaced& r : replaced) {
+    const std::string key = "{SHA256:" + r.path + "}";
+    for (size_t at; (at = script.find(key)) != std::string::npos;)
+      script.replace(at, key.size(), Sha256Of(r.newBytes));
+  }
+  return script;
+}
+
+// The first and the last line of a log, its digits (times) masked.
+std::string Ends(const std::string& log) {
+  static const std::regex digits("[0-9]");
+  const size_t first = log.find("\r\n"), last = log.rfind("\r\n", log.size() - 3);
+  if (first == std::string::npos) return log;
+  return std::regex_replace(log.substr(0, first) + " ... " + log.substr(last + 2), digits, "#");
+}
+
+// What the cut and the second run left lost or half written; empty when
+// nothing is.
+std::string Damage(const Scenario& s, const SweepScript& c,
+                   const std::map<std::string, std::string>& complete) {
+  std::string damage;
+  for (const Replaced& r : c.replaced) {
+    const std::string now = s.Read(r.path);
+    if (s.Exists(r.path) ? now != r.oldBytes && now != r.newBytes : !r.firstInstallation)
+      damage += r.path + (s.Exists(r.path) ? " holds '" + now + "'; " : " is gone; ");
+  }
+  for (const std::string& path : c.rewritten) {
+    const auto old = c.before.find(path);
+    const std::string now = s.Read(path);
+    if (!s.Exists(path) ? old != c.before.end()
+                        : (old == c.before.end() || now != old->second) && now != complete.at(path))
+      damage += path + (s.Exists(path) ? " holds '" + now + "'; " : " is gone; ");
+  }
+  // Whole: its first and last lines are those of a complete run.
+  const std::string log = s.Read("app/update/log.dat");
+  if (!log.ends_with("\r\n") || Ends(log) != Ends(complete.at("app/update/log.dat")))
+    damage += "log.dat is not whole: '" + log + "'; ";
+  if (c.allOrNothing) {
+    std::set<bool> isNew;
+    for (const Replaced& r : c.replaced) isNew.insert(s.Read(r.path) == r.newBytes);
+    if (isNew.size() > 1) damage += "the application is part old, part new; ";
+  }
+  return damage;
+}
+
+// Backups and temporary files anywhere below the root.
+std::vector<std::string> Leftovers(const Scenario& s, const SweepScript& c) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(s.Path(""))) {
+    const std::string name = e.path().filename().string();
+    if (name.find(".tmp") != std::string::npos || name.starts_with(".upd-move-"))
+      found.push_back(e.path().lexically_relative(s.Path("")).string());
+  }
+  for (const Replaced& r : c.replaced) {
+    const std::filesystem::path path(r.path);
+    const std::string backup = (path.parent_path() / ("_" + path.filename().string())).string();
+    if (s.Exists(backup)) found.push_back(backup);
+  }
+  return found;
+}
+
+// What the second run cannot remove unless the operations change (the
+// platform calls never see it), described; empty for any other leftover:
+// - the backup of a file that the cut run had already replaced: the second
+//   run finds the new copy gone ("Source not found") and ends the operation
+//   before it looks for a leftover backup;
+// - a temporary file of an INI file that the second run does not write: a
+//   leftover temporary file goes when its file is written again, and after
+//   such a "Source not found" of a file with a SHA256 the version entry is
+//   not written.
+std::string LeftByTheOperations(const Scenario& s, const SweepScript& c, const std::string& path) {
+  for (const Replaced& r : c.replaced) {
+    const std::filesystem::path file(r.path);
+    if (path == (file.parent_path() / ("_" + file.filename().string())).string() &&
+        s.Read(r.path) == r.newBytes && !s.Exists(r.newFile))
+      return "the backup of a file replaced before the cut";
+  }
+  const size_t tmp = path.rfind(".tmp");
+  const auto old = c.before.find(path.substr(0, tmp));
+  if (tmp != std::string::npos && old != c.before.end() && s.Read(old->first) == old->second)
+    return "a temporary file of an INI file not written again";
+  return "";
+}
+
+class PowerCutSweepTest : public testing::TestWithParam<SweepScript> {};
+
+TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
+  if (UnderWine()) GTEST_SKIP() << "the power-cut file system serves the Linux build's runs";
+  if (std::string why = PowerCutUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  const SweepScript& c = GetParam();
+  const std::vector<std::string> args = {"-s", "-x"};
+
+  Scenario s;
+  TempDir scratch;
+  for (const auto& [path, content] : c.before) s.Write(path, content);
+  for (const Replaced& r : c.replaced)
+    if (!r.firstInstallation) s.Write(r.path, r.oldBytes);
+  s.Write("app/update/UPDATE.INI", WithChecksums(c.script, c.replaced));
+
+  PowerCutMount mount(s.Path(""), scratch / "run.journal");
+  if (!mount.failure().empty()) GTEST_SKIP() << mount.failure();
+  // The new files as a deployment tool's copy leaves them: not synced.
+  for (const Replaced& r : c.replaced) s.Write(r.newFile, r.newBytes);
+  Scenario::Result r = s.Run(args);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  std::map<std::string, std::string> complete;
+  for (const Replaced& file : c.replaced) ASSERT_EQ(s.Read(file.path), file.newBytes);
+  for (const std::string& path : c.rewritten) complete[path] = s.Read(path);
+  complete["app/update/log.dat"] = s.Read("app/update/log.dat");
+  ASSERT_TRUE(Leftovers(s, c).empty()) << "after a complete run";
+  mount.Unmount();
+
+  const std::vector<powercut::Record> journal = powercut::ReadJournal(scratch / "run.journal");
+  // For a look at the run's changes: a copy of its journal.
+  if (const char* keep = std::getenv("UPD_POWERCUT_KEEP_JOURNAL"))
+    std::filesystem::copy_file(scratch / "run.journal", keep);
+  const size_t changes = powercut::CountChanges(journal);
+  ASSERT_GT(changes, 0u);
+  // Cuts that leave the same folder are run once: the folder depends only
+  // on the name changes that survive and the file syncs before the cut.
+  std::set<std::pair<size_t, size_t>> tried;
+  size_t syncs = 0, damaged = 0, leftovers = 0;
+  std::map<std::string, int> leftByOperations;  // by kind
+  std::vector<powercut::Kind> kinds;            // of the changes, in order
+  for (const powercut::Record& record : journal)
+    if (powercut::IsChange(record.kind)) kinds.push_back(record.kind);
+  for (size_t n = 0; n <= changes; ++n) {
+    syncs += n > 0 && kinds[n - 1] == powercut::Kind::kSyncFile;
+    for (Survivors end : kEnds) {
+      const size_t names = powercut::SurvivingNameChanges(journal, n, end);
+      if (!tried.insert({names, syncs}).second) continue;
+      SCOPED_TRACE(CutName(n, end));
+      ASSERT_EQ(powercut::BuildAfterCut(journal, n, end, s.Path("")), "");
+      mount.Mount(scratch / "rerun.journal");
+      ASSERT_EQ(mount.failure(), "");
+      r = s.Run(args);
+      EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+      const std::string damage = Damage(s, c, complete);
+      EXPECT_EQ(damage, "");
+      damaged += !damage.empty();
+      std::string left;
+      for (const std::string& path : Leftovers(s, c)) {
+        const std::string why = LeftByTheOperations(s, c, path);
+        if (why.empty()) left += path + " ";
+        else ++leftByOperations[why];
+      }
+      EXPECT_EQ(left, "") << "left by the cut run";
+      leftovers += !left.empty();
+      mount.Unmount();
+    }
+  }
+  std::cout << "[ power    ] " << c.name << ": " << changes + 1 << " cut points, "
+            << tried.size() << " distinct folders after a cut, each run again; lost or half "
+            << "written at " << damaged << ", backups or temporary files left at " << leftovers
+            << "\n";
+  for (const auto& [why, count] : leftByOperations)
+    std::cout << "[ power    ]   left for the operations to remove: " << why << ", at " << count
+              << "\n";
+  RecordProperty("cut_points", static_cast<int>(changes + 1));
+}
+
+const std::string kOldStore =
+    "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Shop]\r\n\"Version\"=\"1.0\"\r\n";
+
+const SweepScript kScripts[] = {
+    {.name = "FilesIniAndRegistry",
+     .script = "[OPER1]\nTYP=COPY\nFILE=shop\nSHA256={SHA256:app/shop}\n"
+               "[OPER2]\nTYP=COPY\nFILE=lib/plugin.so\nSHA256={SHA256:app/lib/plugin.so}\n"
+               "[OPER3]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=VersionUpdate\nVALUE=2.0\n"
+               "[OPER4]\nTYP=INI\nFILE=new.ini\nSECTION=Main\nPARAM=Mode\nVALUE=fast\n"
+               "[OPER5]\nTYP=REG\nKEY=Software\\Shop\nOPER=1\nFIELDNAME=Version\nVALUE=2.0\n"
+               "[OPER6]\nTYP=REG\nROOT=$80000002\nKEY=Software\\Shop\nOPER=2\n"
+               "FIELDNAME=Seats\nVALUE=4\n",
+     .replaced = {{"app/shop", "app/update/shop", "OLD SHOP", "NEW SHOP, LONGER THAN THE OLD"},
+                  {"app/lib/plugin.so", "app/update/plugin.so", "", "NEW PLUGIN", true}},
+     .before = {{"app/shop.ini", "; settings\n[Main]\nVersionUpdate=1.0\nName=Shop\n"},
+                {"registry/HKEY_CURRENT_USER.reg", kOldStore},
+                {"app/update/log.dat", "previous run\r\n"}},
+     .rewritten = {"app/shop.ini", "app/new.ini", "registry/HKEY_CURRENT_USER.reg",
+                   "registry/HKEY_LOCAL_MACHINE.reg"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, PowerCutSweepTest, testing::ValuesIn(kScripts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
