@@ -39,7 +39,7 @@ void TFrmMain::WykonajPlikKonfiguracyjny(const std::string& path) {
   SetStatus("Akualizacja.");
   FExecuted = true;  // before anything lets events in, so no second run starts
 
-  const TIniFile script(path);
+  const TIniFile script(path, GlobalData->FScriptContent);
   TUpdateObj update(script);
   bool LCopyOk = true;
   WalkOperations(script, [&](const TOperation& operation) {

@@ -6,6 +6,7 @@
 
 #include "Errors.h"
 #include "FMain.h"
+#include "ScriptTrust.h"
 #include "UpdateTools.h"
 #include "Usage.h"
 #include "platform/caches.h"
@@ -41,6 +42,7 @@ void ReportFailure(const std::string& text) {
 // Returns the exit code of the run; a failure that escapes ends it with 1.
 int RunProgram() {
   try {
+    AdmitScript(*GlobalData);  // a refused script closes no application
     GlobalData->WaitForClose();
     TFrmMain FrmMain;
     if (GlobalData->FModeSilent)

@@ -14,6 +14,11 @@ bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::st
 bool SaveFileAtomically(const std::string& path, const std::vector<std::string_view>& pieces,
                         std::string* error);
 
+/// Reads a whole regular file once, through one open handle. False, with
+/// the system's reason in *error, when it is missing, cannot be read or is
+/// no regular file (a pipe in its place is refused, not waited on).
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error);
+
 /// Moves a file (not a directory), across file systems too; never replaces;
 /// false, with the system's reason in *error when asked: the source stays.
 bool MoveFileNoReplace(const std::string& from, const std::string& to,
