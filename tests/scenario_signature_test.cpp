@@ -286,7 +286,7 @@ TEST(SignatureScenario, AnUnreadableTrustedKeyRefusesEveryScript) {
   EXPECT_NE(r.stderrText.find("ESignatureError: " +
                               s.Expand("Script refused: {TOOL}UPDATE.INI: trusted key ")),
             std::string::npos)
-      << r.stderrText;
+      << r.stderrText << s.Read("app/update/log.dat");
   EXPECT_EQ(s.Read("app/shop"), "OLD");
 }
 
