@@ -161,6 +161,8 @@ bool MakeKeyPair(const std::string& privatePath, const std::string& publicPath,
   }
   if (!SaveFileAtomically(publicPath, BioText(*c, publicPem.get()), &reason)) {
     *error = publicPath + ": " + reason;
+    // A private key without its public half is of no use to anyone.
+    RemoveFile(privatePath);
     return false;
   }
   return true;
