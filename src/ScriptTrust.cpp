@@ -54,7 +54,8 @@ TScriptTrust CheckScriptTrust(const std::string& script) {
   const std::string signaturePath = SignatureFilePath(script);
   std::string signature;
   if (!platform::ReadWholeFile(signaturePath, &signature, &error))
-    return Refused(std::move(trust), "not signed: no signature file " + signaturePath + ": " + error);
+    return Refused(std::move(trust),
+                   "not signed: no signature file " + signaturePath + ": " + error);
   for (const platform::TrustedKey& key : keys) {
     bool valid = false;
     if (!platform::VerifySignature(key, bytes, signature, &valid, &error))
@@ -67,8 +68,7 @@ TScriptTrust CheckScriptTrust(const std::string& script) {
   if (trust.keyName.empty())
     return Refused(std::move(trust), "not signed by a trusted key: " + signaturePath +
                                          " holds no signature of it by one");
-  const std::vector<std::string> unchecked =
-      CopiesWithoutChecksum(TIniFile(script, trust.content));
+  const std::vector<std::string> unchecked = CopiesWithoutChecksum(TIniFile(script, trust.content));
   if (!unchecked.empty())
     return Refused(std::move(trust), "signed, but COPY without SHA256 in " + Listed(unchecked));
   return trust;

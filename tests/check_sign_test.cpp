@@ -40,9 +40,9 @@ TEST(UpdCheckSign, NewKeyIsPrivateToItsOwnerAndNeverReplaced) {
   EXPECT_FALSE(PathExists(dir / "other.pub.pem"));
 
   // Nor is a private key left behind whose public half could not be written.
-  EXPECT_EQ(RunUpdCheck({"--new-key", "lone.pem", "no/such/folder/lone.pub.pem"}, dir.path())
-                .exitCode,
-            2);
+  EXPECT_EQ(
+      RunUpdCheck({"--new-key", "lone.pem", "no/such/folder/lone.pub.pem"}, dir.path()).exitCode,
+      2);
   EXPECT_FALSE(PathExists(dir / "lone.pem"));
 }
 
@@ -107,8 +107,7 @@ TEST(UpdCheckPlanSignature, TellsTheVerdictOfTheTrustedKeys) {
   ASSERT_EQ(RunUpdCheck({"--new-key", "k.pem", "trust/k.pub.pem"}, dir.path()).exitCode, 0);
   WriteFile(dir / "update/shop", "abc");
   WriteFile(dir / "update/UPDATE.INI", kSigned);
-  ASSERT_EQ(RunUpdCheck({"--sign", "update/UPDATE.INI", "--key", "k.pem"}, dir.path()).exitCode,
-            0);
+  ASSERT_EQ(RunUpdCheck({"--sign", "update/UPDATE.INI", "--key", "k.pem"}, dir.path()).exitCode, 0);
   const std::vector<std::string> plan = {"--plan", "-f", dir / "update/UPDATE.INI", "-s"};
 
   const CheckRun untrusted = RunUpdCheck(plan, dir.path());
@@ -127,9 +126,9 @@ TEST(UpdCheckPlanSignature, TellsTheVerdictOfTheTrustedKeys) {
   EXPECT_NE(refused.output.find("\nsignature: refused: not signed by a trusted key: "),
             std::string::npos)
       << refused.output;
-  EXPECT_NE(refused.output.find(
-                "upd refuses the script: no process is terminated, no operation runs\n"),
-            std::string::npos);
+  EXPECT_NE(
+      refused.output.find("upd refuses the script: no process is terminated, no operation runs\n"),
+      std::string::npos);
   EXPECT_EQ(refused.output.find("start:"), std::string::npos);
 }
 

@@ -27,8 +27,8 @@ struct Keys {
     const CheckRun made = RunUpdCheck({"--new-key", "a.pem", "a.pub.pem"}, dir.path());
     if (made.exitCode != 0) throw std::runtime_error("upd-check --new-key failed");
     MakeByOpenssl({"openssl", "ecparam", "-name", "prime256v1", "-genkey", "-out", "b.pem"}, "b");
-    MakeByOpenssl({"openssl", "genpkey", "-algorithm", "EC", "-pkeyopt",
-                   "ec_paramgen_curve:P-256", "-out", "c.pem"},
+    MakeByOpenssl({"openssl", "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256",
+                   "-out", "c.pem"},
                   "c");
   }
   void MakeByOpenssl(const std::vector<std::string>& generate, const std::string& name) const {
@@ -102,11 +102,11 @@ void LayOut(const Scenario& s) {
 }
 
 void Sign(const Scenario& s, const std::string& key) {
-  ASSERT_EQ(RunUpdCheck({"--sign", s.Path("app/update/UPDATE.INI"), "--key",
-                         TheKeys().Private(key)},
-                        s.Path(""))
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      RunUpdCheck({"--sign", s.Path("app/update/UPDATE.INI"), "--key", TheKeys().Private(key)},
+                  s.Path(""))
+          .exitCode,
+      0);
 }
 
 std::string Flipped(std::string text, size_t at) {
@@ -127,7 +127,7 @@ enum class After {
 
 struct SignatureCase {
   const char* name;
-  std::vector<std::string> trusted;  // the keys the machine trusts
+  std::vector<std::string> trusted;   // the keys the machine trusts
   std::optional<std::string> signer;  // the key that signs; none: unsigned
   After after;
   std::optional<std::string> refusal;  // the reason's start; none: the script runs
@@ -149,14 +149,22 @@ const SignatureCase kCases[] = {
     {"SignedByAnotherKey", {"a"}, "b", After::kNothing, "not signed by a trusted key"},
     {"SignatureMissing", {"a"}, std::nullopt, After::kNothing, "not signed: no signature file"},
     {"ScriptByteChanged", {"a"}, "a", After::kScriptByteChanged, "not signed by a trusted key"},
-    {"SignatureByteChanged", {"a"}, "a", After::kSignatureByteChanged,
+    {"SignatureByteChanged",
+     {"a"},
+     "a",
+     After::kSignatureByteChanged,
      "not signed by a trusted key"},
     {"SignatureEmpty", {"a"}, "a", After::kSignatureEmptied, "not signed by a trusted key"},
-    {"SignatureFileRemoved", {"a"}, "a", After::kSignatureRemoved,
-     "not signed: no signature file"},
-    {"SignatureOfAnotherScript", {"a"}, "a", After::kSignatureOfAnotherScript,
+    {"SignatureFileRemoved", {"a"}, "a", After::kSignatureRemoved, "not signed: no signature file"},
+    {"SignatureOfAnotherScript",
+     {"a"},
+     "a",
+     After::kSignatureOfAnotherScript,
      "not signed by a trusted key"},
-    {"SignedCopyWithoutChecksum", {"a"}, "a", After::kChecksumRemovedAndSignedAnyway,
+    {"SignedCopyWithoutChecksum",
+     {"a"},
+     "a",
+     After::kChecksumRemovedAndSignedAnyway,
      "signed, but COPY without SHA256 in [OPER1]"},
     // The signature binds the new file through its checksum: the copy is
     // refused, the rest of the script runs.
@@ -220,9 +228,8 @@ TEST_P(SignatureScenario, RunsOnlyWhatATrustedKeySigned) {
   const Scenario::Result r = s.Run({"-w", "{APP}sleeper", "-s", "-d"}, trust.env());
   const std::vector<std::string> log = s.LogLines();
   auto logged = [&](const std::string& start) {
-    return std::any_of(log.begin(), log.end(), [&](const std::string& line) {
-      return line.starts_with(s.Expand(start));
-    });
+    return std::any_of(log.begin(), log.end(),
+                       [&](const std::string& line) { return line.starts_with(s.Expand(start)); });
   };
 
   if (c.refusal) {
@@ -240,8 +247,9 @@ TEST_P(SignatureScenario, RunsOnlyWhatATrustedKeySigned) {
   }
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_TRUE(application.WasKilled());
-  EXPECT_EQ(logged("----:CheckSignature: Script accepted: {TOOL}UPDATE.INI, signed by trusted key "),
-            !c.trusted.empty());
+  EXPECT_EQ(
+      logged("----:CheckSignature: Script accepted: {TOOL}UPDATE.INI, signed by trusted key "),
+      !c.trusted.empty());
   EXPECT_FALSE(logged("----:CheckSignature: Script refused"));
   EXPECT_EQ(s.Read("app/shop"), c.replaced ? kNew : "OLD");
   EXPECT_EQ(logged("----:ProcessOperationCopy: SHA256 mismatch:"), !c.replaced);

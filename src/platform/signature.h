@@ -38,8 +38,7 @@ bool VerifySignature(const TrustedKey& key, std::string_view data, std::string_v
 /// beside it. Refuses to replace an existing private key file. False, with
 /// the reason in *error, on any failure; where signing is not offered (the
 /// Windows build) always false.
-bool MakeKeyPair(const std::string& privatePath, const std::string& publicPath,
-                 std::string* error);
+bool MakeKeyPair(const std::string& privatePath, const std::string& publicPath, std::string* error);
 
 /// The signature of data by the private key in PEM (a PKCS #8 or a SEC 1
 /// "EC PRIVATE KEY" of the curve P-256). False, with the reason in *error,

@@ -73,8 +73,8 @@ bool PublicKeyFromPem(std::string_view pem, std::string* der, std::string* error
   const EcCalls* c = LoadEcCalls(error);
   if (!c) return false;
   const BioPointer bio = ReadingBio(*c, pem);
-  const KeyPointer key = OnP256(*c, c->PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr),
-                                error);
+  const KeyPointer key =
+      OnP256(*c, c->PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr), error);
   if (!key) return false;
   const int length = c->i2d_PUBKEY(key.get(), nullptr);
   if (length <= 0) {
@@ -104,9 +104,9 @@ bool VerifySignature(const TrustedKey& trusted, std::string_view data, std::stri
     *error = "libcrypto cannot start a verification";
     return false;
   }
-  *valid = c->EVP_DigestVerify(context.get(), der.data(), der.size(),
-                               reinterpret_cast<const unsigned char*>(data.data()),
-                               data.size()) == 1;
+  *valid =
+      c->EVP_DigestVerify(context.get(), der.data(), der.size(),
+                          reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
   return true;
 }
 
@@ -115,8 +115,8 @@ bool SignData(std::string_view privateKeyPem, std::string_view data, std::string
   const EcCalls* c = LoadEcCalls(error);
   if (!c) return false;
   const BioPointer bio = ReadingBio(*c, privateKeyPem);
-  const KeyPointer key = OnP256(
-      *c, c->PEM_read_bio_PrivateKey(bio.get(), nullptr, NoPassphrase, nullptr), error);
+  const KeyPointer key =
+      OnP256(*c, c->PEM_read_bio_PrivateKey(bio.get(), nullptr, NoPassphrase, nullptr), error);
   if (!key) return false;
   const ContextPointer context(c->EVP_MD_CTX_new(), c->EVP_MD_CTX_free);
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());

@@ -30,7 +30,8 @@ Crypt32 Load() {
   calls.decode = ModuleFunction<decltype(&CryptDecodeObjectEx)>(module, "CryptDecodeObjectEx");
   calls.fromString =
       ModuleFunction<decltype(&CryptStringToBinaryA)>(module, "CryptStringToBinaryA");
-  if (!calls.decode || !calls.fromString) calls.missing = "crypt32.dll lacks the decoding functions";
+  if (!calls.decode || !calls.fromString)
+    calls.missing = "crypt32.dll lacks the decoding functions";
   return calls;
 }
 

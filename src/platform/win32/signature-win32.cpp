@@ -104,9 +104,9 @@ bool VerifySignature(const TrustedKey& key, std::string_view data, std::string_v
   std::string blob;
   if (!EccPublicBlob(key.der, &blob, error)) return false;
   BCRYPT_KEY_HANDLE handle = nullptr;
-  if (const NTSTATUS status = cng->importKey(
-          cng->ecdsa, nullptr, BCRYPT_ECCPUBLIC_BLOB, &handle,
-          reinterpret_cast<PUCHAR>(blob.data()), static_cast<ULONG>(blob.size()), 0);
+  if (const NTSTATUS status =
+          cng->importKey(cng->ecdsa, nullptr, BCRYPT_ECCPUBLIC_BLOB, &handle,
+                         reinterpret_cast<PUCHAR>(blob.data()), static_cast<ULONG>(blob.size()), 0);
       !BCRYPT_SUCCESS(status)) {
     *error = StatusText("BCryptImportKeyPair", status);
     return false;
