@@ -80,6 +80,7 @@ class Trust {
         WriteFile(s.Path("trust/" + name + ".pem"), pem);
     }
   }
+  // Every test of a run shares the Wine prefix, and the keys with it.
   ~Trust() {
     if (UnderWine()) WineSession::Get().Run({"reg", "delete", kTrustedKeysKey, "/f", "/reg:64"});
   }
