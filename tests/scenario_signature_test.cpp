@@ -13,6 +13,7 @@
 #include "support/Command.h"
 #include "support/Scenario.h"
 #include "support/Sleeper.h"
+#include "support/Strace.h"
 #include "support/Wine.h"
 
 namespace {
@@ -276,6 +277,34 @@ TEST(SignatureScenario, TheRunReadsTheCheckedBytes) {
   EXPECT_EQ(s.ReadIni("app/shop.ini"), "[Main]\nVersion=signed\n");
   // The file itself was written, as the signed script asked.
   EXPECT_NE(s.ReadIni("app/update/UPDATE.INI").find("VALUE=changed"), std::string::npos);
+}
+
+// The script is read once, for the check, and not looked at again: the run
+// reads those bytes, so a file swapped in after the check never runs. (An
+// unsigned run reads it as it is at each reading.)
+TEST(SignatureScenario, TheScriptIsReadOnceForTheCheck) {
+  if (UnderWine()) GTEST_SKIP() << "the calls traced are those of the Linux program";
+  if (std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  Scenario s;
+  s.Write("app/shop", "OLD");
+  LayOut(s);
+  Sign(s, "a");
+  const Trust trust(s, {"a"});
+  std::map<std::string, std::string> env = trust.env();
+  env.insert(kTracedEnvironment.begin(), kTracedEnvironment.end());
+  const Scenario::Result r =
+      s.RunThrough({"timeout", "60", "strace", "-qq", "-o", s.Path("trace.txt"), "-P",
+                    s.Path("app/update/UPDATE.INI"), "-e", "trace=%file,%desc"},
+                   {"-s", "-x"}, env);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(s.Read("app/shop"), kNew);
+  const std::vector<TracedCall> calls = ParseTrace(s.Read("trace.txt"));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const TracedCall& call) { return call.name.starts_with("open"); }),
+            1)
+      << s.Read("trace.txt");
+  EXPECT_EQ(calls.back().name, "close") << s.Read("trace.txt");
 }
 
 // A trusted key that cannot be used makes the machine accept nothing.
