@@ -56,16 +56,16 @@ TScriptTrust CheckScriptTrust(const std::string& script) {
   if (!platform::ReadWholeFile(signaturePath, &signature, &error))
     return Refused(std::move(trust),
                    "not signed: no signature file " + signaturePath + ": " + error);
+  bool signedByOne = false;  // a key's name may be empty (a default registry value)
   for (const platform::TrustedKey& key : keys) {
-    bool valid = false;
-    if (!platform::VerifySignature(key, bytes, signature, &valid, &error))
+    if (!platform::VerifySignature(key, bytes, signature, &signedByOne, &error))
       return Refused(std::move(trust), "trusted key " + key.name + ": " + error);
-    if (valid) {
+    if (signedByOne) {
       trust.keyName = key.name;
       break;
     }
   }
-  if (trust.keyName.empty())
+  if (!signedByOne)
     return Refused(std::move(trust), "not signed by a trusted key: " + signaturePath +
                                          " holds no signature of it by one");
   const std::vector<std::string> unchecked = CopiesWithoutChecksum(TIniFile(script, trust.content));
