@@ -2,7 +2,8 @@
 # The main job, end to end: lays out a sample application and its update
 # folder in a temporary directory, writes the new file's checksum into the
 # script with upd-check --hash, starts the application, runs upd on it in
-# silent mode, and prints log.dat. Nothing outside that directory is touched;
+# silent mode, and prints log.dat. The update folder is signed with a key of
+# the demo's own, which the run trusts. Nothing outside that directory is touched;
 # a restart request is only recorded.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,9 +37,18 @@ OPER=1
 FIELDNAME=Version
 VALUE=2.0
 INI
-# The author's last step before shipping: the new file's checksum into the script.
+# The author's last steps before shipping: the new file's checksum into the
+# script, then the publisher's signature over it.
 echo "== upd-check --hash $app/update/UPDATE.INI"
 "$build/upd-check" --hash "$app/update/UPDATE.INI"
+echo "== upd-check --new-key, then --sign $app/update/UPDATE.INI"
+"$build/upd-check" --new-key "$work/publisher.pem" "$work/publisher.pub.pem"
+"$build/upd-check" --sign "$app/update/UPDATE.INI" --key "$work/publisher.pem"
+# The machine trusts the publisher's key: in a trust folder of the demo's
+# own, never /etc/upd/trusted-keys.
+mkdir "$work/trusted-keys"
+cp "$work/publisher.pub.pem" "$work/trusted-keys/"
+export UPD_TRUSTED_KEYS=$work/trusted-keys
 
 export SAMPLEAPP_LOG=$work/sampleapp.log
 export UPD_RESTART_COMMAND="echo restart requested >> '$work/restart.log'"

@@ -7,6 +7,7 @@ packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev)
 packages+=(strace)  # kills and failing calls in the crash-point and fault tests
 packages+=(fuse3 libfuse3-dev pkg-config)  # the power-cut sweep: a test file system that loses unsynced writes
 packages+=(libssl-dev)  # SHA-256 of new files: libcrypto's headers, and the library upd opens
+packages+=(openssl)  # the tests and the demo make signing keys with its command line too
 # The Windows program: cross-compiler, Wine to run it, zip to ship it.
 packages+=(g++-mingw-w64-x86-64 wine64 zip)
 packages+=(clang libclang-rt-14-dev) # the fuzz targets

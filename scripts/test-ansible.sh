@@ -6,7 +6,12 @@
 #              started again, log.dat fetched;
 #   shop-bad   an INI write that cannot succeed (a directory in the INI
 #              file's place): the host fails with upd's reason, log.dat
-#              fetched all the same.
+#              fetched all the same;
+#   shop-untrusted  the update of shop-good, but the host trusts another key
+#              than the publisher's: upd refuses the script, the host fails
+#              with that reason, and its application is left running.
+# Every update folder is signed with the publisher's key; the role installs
+# each host's trusted key into a folder of its own.
 # Then the play once more: the updated host reports no change and its
 # application is left running; the failing host fails as before.
 # Restart requests go to a recorder and the registry store to the temporary
@@ -16,7 +21,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/asan}
-for program in upd tools/sampleapp_1_0 tools/sampleapp_2_0; do
+for program in upd upd-check tools/sampleapp_1_0 tools/sampleapp_2_0; do
   [ -x "$build/$program" ] || { echo "test-ansible: $build/$program is missing" >&2; exit 1; }
 done
 command -v ansible-playbook >/dev/null || { echo "test-ansible: ansible-playbook is missing" >&2; exit 1; }
@@ -60,24 +65,39 @@ application_of() {  # host: the pid of the application running from its folder
 count_lines() { grep -c -x -F "$1" "$2" 2>/dev/null || true; }
 
 # --- the hosts' application folders and the update folders on the controller --
-for host in shop-good shop-bad; do
+hosts=(shop-good shop-bad shop-untrusted)
+for host in "${hosts[@]}"; do
   mkdir -p "$work/$host" "$work/source/$host"
   cp "$build/tools/sampleapp_1_0" "$work/$host/shop"
   cp "$build/tools/sampleapp_2_0" "$work/source/$host/shop"
 done
-printf '%s\n' '[OPER1]' 'TYP=COPY' 'FILE=shop' 'SHUTDOWN=1' \
-  '[OPER2]' 'TYP=INI' 'FILE=shop.ini' 'SECTION=Main' 'PARAM=VersionUpdate' 'VALUE=2.0' \
-  >"$work/source/shop-good/UPDATE.INI"
+for host in shop-good shop-untrusted; do
+  printf '%s\n' '[OPER1]' 'TYP=COPY' 'FILE=shop' 'SHUTDOWN=1' \
+    '[OPER2]' 'TYP=INI' 'FILE=shop.ini' 'SECTION=Main' 'PARAM=VersionUpdate' 'VALUE=2.0' \
+    >"$work/source/$host/UPDATE.INI"
+done
 mkdir "$work/shop-bad/blocked.ini"
 printf '%s\n' '[OPER1]' 'TYP=INI' 'FILE=blocked.ini' 'SECTION=Main' 'PARAM=VersionUpdate' \
   'VALUE=2.0' >"$work/source/shop-bad/UPDATE.INI"
+# The publisher signs every update folder; shop-untrusted trusts another key.
+mkdir "$work/keys"
+for key in publisher other; do
+  "$build/upd-check" --new-key "$work/keys/$key.pem" "$work/keys/$key.pub.pem" >/dev/null
+done
+for host in "${hosts[@]}"; do
+  "$build/upd-check" --hash "$work/source/$host/UPDATE.INI" >/dev/null
+  "$build/upd-check" --sign "$work/source/$host/UPDATE.INI" --key "$work/keys/publisher.pem" \
+    >/dev/null
+done
 
-host_vars() {  # host
+host_vars() {  # host, the name of the key it trusts
   cat <<YAML
         $1:
           upd_source: "$work/source/$1"
           upd_tool_dir: "$work/$1/update"
           upd_application: "$work/$1/shop"
+          upd_trusted_keys: ["$work/keys/$2.pub.pem"]
+          upd_trusted_keys_dir: "$work/$1/trusted-keys"
           upd_environment:
             UPD_RESTART_COMMAND: "echo restart >> '$work/$1/restart.log'"
             UPD_REGISTRY_DIR: "$work/$1/registry"
@@ -90,8 +110,9 @@ YAML
     "ansible_python_interpreter: \"{{ ansible_playbook_python }}\"" \
     "upd_binary: \"$PWD/$build/upd\"" "upd_start_again: true" "upd_log_dest: \"$work/logs\""
   printf '      hosts:\n'
-  host_vars shop-good
-  host_vars shop-bad
+  host_vars shop-good publisher
+  host_vars shop-bad publisher
+  host_vars shop-untrusted other
 } >"$work/inventory.yml"
 # Ansible's own files (temporary folders, collections, caches) stay in the
 # temporary directory, and no configuration of this machine is read.
@@ -168,14 +189,16 @@ outcome() {  # output file, task name, host: ok, changed, skipping, ...
 }
 # upd upper-cases the application's folder from -w (a to z).
 reason="EIniFileException: Unable to write to $work/shop-bad/blocked.ini"
+refusal="ESignatureError: Script refused: $work/shop-untrusted/update/UPDATE.INI: not signed by a trusted key"
 
 # --- first play -----------------------------------------------------------------
 # Started from a subshell, so that this shell has no job to report killed.
-for host in shop-good shop-bad; do
+for host in "${hosts[@]}"; do
   (SAMPLEAPP_LOG=$work/$host/sampleapp.log "$work/$host/shop" </dev/null >/dev/null 2>&1 &)
 done
 old_good=$(eventually application_of shop-good)
 eventually application_of shop-bad >/dev/null
+old_untrusted=$(eventually application_of shop-untrusted)
 eventually test -s "$work/shop-good/sampleapp.log"
 
 out=$work/first.out
@@ -195,7 +218,14 @@ check "shop-good: log.dat fetched" grep -q "Operacja OK" "$work/logs/shop-good/l
 check "shop-bad: log.dat fetched, with the failing operation" \
   grep -q "PROC:ProcessOperationINI: OPER1" "$work/logs/shop-bad/log.dat"
 check "shop-bad: the application kept" cmp -s "$work/shop-bad/shop" "$build/tools/sampleapp_1_0"
-for host in shop-good shop-bad; do
+check "shop-untrusted: failed" test "$(recap "$out" shop-untrusted failed)" = 1
+check "shop-untrusted: the message says the script was refused" \
+  grep -q -F "$refusal" <<<"$(fatal_of "$out" shop-untrusted)"
+check "shop-untrusted: its trusted key installed" test -f "$work/shop-untrusted/trusted-keys/other.pub.pem"
+check "shop-untrusted: the application kept" \
+  cmp -s "$work/shop-untrusted/shop" "$build/tools/sampleapp_1_0"
+check "shop-untrusted: the running application left alone" running "$old_untrusted"
+for host in "${hosts[@]}"; do
   check "$host: no restart requested" test ! -e "$work/$host/restart.log"
 done
 
@@ -209,6 +239,7 @@ check "shop-good: the rerun does not fail" test "$(recap "$out" shop-good failed
 check "shop-bad: the update folder, unchanged, is not copied again" \
   test "$(outcome "$out" "Put the update folder in place (only the files that differ)" shop-bad)" = ok
 check "shop-bad: fails again, with the reason" grep -q -i -F "$reason" <<<"$(fatal_of "$out" shop-bad)"
+check "shop-untrusted: refused again" grep -q -F "$refusal" <<<"$(fatal_of "$out" shop-untrusted)"
 check "shop-good: the application left running" running "$new_good"
 check "shop-good: the application not started once more" \
   test "$(count_lines "sample application 2.0 running" "$work/shop-good/sampleapp.log")" = 1

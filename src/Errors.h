@@ -42,5 +42,11 @@ class EUpdateFailed : public Exception {
   explicit EUpdateFailed(const std::string& message) : Exception("EUpdateFailed", message) {}
 };
 
+/// An update script that this machine's trusted keys do not admit.
+class ESignatureError : public Exception {
+ public:
+  explicit ESignatureError(const std::string& message) : Exception("ESignatureError", message) {}
+};
+
 /// "Kind: message" for any exception, as the failure report shows it.
 std::string DescribeFailure(const std::exception& e);

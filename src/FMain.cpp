@@ -68,7 +68,7 @@ void TFrmMain::WykonajPlikKonfiguracyjny(const std::string& path) {
   SetStatus("Akualizacja.");
   FExecuted = true;  // before anything lets events in, so no second run starts
 
-  const TIniFile script(path);
+  const TIniFile script(path, GlobalData->FScriptContent);
   TUpdateObj update(script);
   // A script that is one unit is bracketed by a transaction; without it each
   // operation stands on its own, as always.

@@ -14,11 +14,13 @@ std::string UpToZero(const std::string& text) {
 }  // namespace
 
 bool TIniFile::SectionExists(const std::string& section) const {
+  if (content_) return content_->SectionExists(section);
   return platform::ProfileSectionExists(file_name_, section);
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& def) const {
+  if (content_) return content_->ReadString(section, ident, def);
   return platform::ReadProfileString(file_name_, section, ident, def);
 }
 

@@ -1,12 +1,20 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/profile.h"
 
 /// An INI file by its path. Opening touches no file; every reading goes to
 /// the file as it is at that moment, and a missing file reads as empty.
 class TIniFile {
  public:
   explicit TIniFile(std::string fileName) : file_name_(std::move(fileName)) {}
+  /// The same file read from bytes taken before (a script whose signature
+  /// was checked): every reading sees those bytes, never the file again.
+  /// Writes still go to the file.
+  TIniFile(std::string fileName, std::shared_ptr<const platform::ProfileSnapshot> content)
+      : file_name_(std::move(fileName)), content_(std::move(content)) {}
 
   /// True when the section holds at least one key.
   bool SectionExists(const std::string& section) const;
@@ -29,4 +37,5 @@ class TIniFile {
 
  private:
   std::string file_name_;
+  std::shared_ptr<const platform::ProfileSnapshot> content_;  // null: the file itself
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ class TGlobalData : public TRunSettings {
   // The settings (FModeSilent, FconfigFile, FAppDir, ...) come from TRunSettings.
   TRunLog FDebugInfo;
   bool FRestartWindows = false;
+  /// The script's bytes as its signature was checked; the run reads the
+  /// script from them when set, else from the file (ScriptTrust.h).
+  std::shared_ptr<const platform::ProfileSnapshot> FScriptContent;
   std::function<void(const std::string&)> FOnDebugInfo;
 
  private:

@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "FMain.h"
 #include "PathText.h"
+#include "ScriptTrust.h"
 #include "Transaction.h"
 #include "UpdateTools.h"
 #include "Usage.h"
@@ -48,6 +49,7 @@ void ReportFailure(const std::string& text) {
 // Returns the exit code of the run; a failure that escapes ends it with 1.
 int RunProgram() {
   try {
+    AdmitScript(*GlobalData);  // a refused script closes no application
     GlobalData->WaitForClose();
     // What a run that died left half done is finished or undone first, so
     // that this run starts from a whole application.

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -157,6 +158,24 @@ TEST(IniOracle, OurEngineAnswersAsTheProfileFunctions) {
     if (c.kind != "W") continue;
     const std::optional<std::string>& file = c.oursFileGiven ? c.oursFile : c.wineFile;
     EXPECT_EQ(Shown(got.file), Shown(file)) << "case " << c.id << " " << c.mark.value_or("");
+  }
+}
+
+// The same readings from the bytes of each file taken once, as a signed
+// script is read: the same answers as from the file.
+TEST(IniOracle, ReadingsFromTakenBytesAnswerAsTheFile) {
+  const std::vector<OracleCase> cases =
+      LoadCases(std::string(UPD_TEST_DATA) + "/ini-oracle/profile-cases.txt");
+  TempDir dir;
+  for (const OracleCase& c : cases) {
+    if (c.kind == "W") continue;
+    const std::string path = dir / ("c" + std::to_string(c.id) + ".ini");
+    const Answer fromFile = Ask(c, path);
+    const TIniFile taken(path, std::make_shared<platform::ProfileSnapshot>(c.file.value_or("")));
+    const std::string fromBytes =
+        c.kind == "R" ? taken.ReadString(c.section.value_or(""), c.key.value_or(""), "<def>")
+                      : (taken.SectionExists(c.section.value_or("")) ? "1" : "0");
+    EXPECT_EQ(Escape(fromBytes), Escape(fromFile.result)) << "case " << c.id;
   }
 }
 

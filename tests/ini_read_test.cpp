@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "IniFile.h"
@@ -285,6 +286,39 @@ TEST(IniRead, LargeScriptReadsLikeASmallOne) {
   EXPECT_EQ(large.ReadString("Last", "K", ""), "end");
   WriteFile(dir / "large.ini", kScript + filler + "[Last]\nK=changed\n");
   EXPECT_EQ(large.ReadString("Last", "K", ""), "changed");
+}
+
+// A script read from bytes taken once (a signed one) answers as the file of
+// those bytes does, large and indexed or not, and never looks at the file
+// again: a change or removal afterwards is not seen.
+TEST(IniRead, TakenBytesReadAsTheFileAndOnlyThem) {
+  TempDir dir;
+  std::string filler;
+  for (int i = 0; i < 100000; ++i)
+    filler += "[F" + std::to_string(i) + "]\nK=" + std::to_string(i) + "\n";
+  const std::string readings[][2] = {{"OPER1", "TYP"},    {"oper1", "FILE"},
+                                     {"OPER1", "dup"},    {"OPER1", "Quoted"},
+                                     {"OPER2", "Crlf"},   {"Spaced", "k"},
+                                     {"Header only", ""}, {"Missing", "K"},
+                                     {"", "top"},         {"Polish\xc3\xb3", "Key\xc3\xb3"},
+                                     {"F99999", "K"}};
+  for (const std::string& bytes :
+       {std::string(kScript), kScript + filler, "\xEF\xBB\xBF" + std::string(kScript)}) {
+    WriteFile(dir / "update.ini", bytes);
+    const TIniFile file(dir / "update.ini");
+    const TIniFile taken(dir / "update.ini", std::make_shared<platform::ProfileSnapshot>(bytes));
+    for (const auto& [section, key] : readings) {
+      EXPECT_EQ(taken.ReadString(section, key, "<default>"),
+                file.ReadString(section, key, "<default>"))
+          << section << "/" << key;
+      EXPECT_EQ(taken.SectionExists(section), file.SectionExists(section)) << section;
+    }
+    WriteFile(dir / "update.ini", "[OPER1]\nTYP=REG\n");
+    EXPECT_EQ(taken.ReadString("OPER1", "TYP", ""), "COPY");
+    std::filesystem::remove(dir / "update.ini");
+    EXPECT_EQ(taken.ReadString("OPER2", "TYP", ""), "INI");
+    EXPECT_TRUE(taken.SectionExists("Spaced"));
+  }
 }
 
 // A file saved with a byte-order mark reads as the same text without it,

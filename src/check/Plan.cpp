@@ -11,6 +11,7 @@
 #include "Registry.h"
 #include "RunSettings.h"
 #include "Script.h"
+#include "ScriptTrust.h"
 #include "UpdateTools.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -253,6 +254,25 @@ class Planner {
 
 }  // namespace
 
+namespace {
+
+// Whether this machine's trusted keys admit the script; false when upd
+// would refuse it. Without a trusted key nothing is said: the run is as it
+// always was.
+bool PrintTrust(std::ostream& out, const std::string& script) {
+  const TScriptTrust trust = CheckScriptTrust(script);
+  if (!trust.keysTrusted) return true;
+  if (trust.accepted) {
+    out << "signature: accepted, signed by trusted key " << trust.keyName << "\n";
+  } else {
+    out << "signature: refused: " << trust.reason << "\n"
+        << "upd refuses the script: no process is terminated, no operation runs\n";
+  }
+  return trust.accepted;
+}
+
+}  // namespace
+
 int PrintPlan(std::ostream& out, const std::vector<std::string>& updArguments,
               const std::string& toolDir) {
   std::vector<std::string> openingLines;
@@ -267,6 +287,7 @@ int PrintPlan(std::ostream& out, const std::vector<std::string>& updArguments,
   if (!readable)
     out << "script: " << settings.FconfigFile << " cannot be read (" << error
         << "): upd runs no operation\n";
+  if (!PrintTrust(out, settings.FconfigFile)) return 2;
   Planner(out, settings, toolDir).Run();
   return readable ? 0 : 2;
 }

@@ -3,6 +3,7 @@ add_library(updcheck STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Checksums.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Plan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptCheck.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Signing.cpp
 )
 target_link_libraries(updcheck PUBLIC updcore)
 

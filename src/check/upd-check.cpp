@@ -9,6 +9,7 @@
 #include "check/Checksums.h"
 #include "check/Plan.h"
 #include "check/ScriptCheck.h"
+#include "check/Signing.h"
 #include "platform/caches.h"
 #include "platform/path.h"
 #include "platform/system.h"
@@ -20,10 +21,14 @@ const char* kUsage =
     "       upd-check --plan [--tool-dir DIRECTORY] [upd's switches: -f SCRIPT, -w PROGRAM, "
     "-z PROGRAM, -s, -d]\n"
     "       upd-check --hash SCRIPT [--tool-dir DIRECTORY]\n"
+    "       upd-check --new-key PRIVATE.pem PUBLIC.pem\n"
+    "       upd-check --sign SCRIPT --key PRIVATE.pem\n"
     "Diagnostics go to standard output as SCRIPT:LINE: warning|error: text.\n"
     "Exit status: 0 no finding, 1 warnings only, 2 errors or an unreadable script.\n"
     "--hash writes SHA256 into every COPY section that runs, from its new file in the tool\n"
-    "directory (default: the script's); exit status 2, nothing written, when one is missing.\n";
+    "directory (default: the script's); exit status 2, nothing written, when one is missing.\n"
+    "--sign writes SCRIPT.sig, the signature of the script's bytes; exit status 2, nothing\n"
+    "written, when a COPY section that runs has no SHA256 or the key cannot be used.\n";
 
 // A directory as absolute and ending in a delimiter; empty: the current one.
 std::string AbsoluteDirectory(const std::string& dir) {
@@ -91,6 +96,26 @@ int Hash(const std::vector<std::string>& args) {
                         AbsoluteDirectory(toolDir.empty() ? ExtractFilePath(path) : toolDir));
 }
 
+// --sign SCRIPT --key PRIVATE.pem, in either order.
+int Sign(const std::vector<std::string>& args) {
+  std::string script, key;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--key" && i + 1 < args.size() && key.empty()) {
+      key = args[++i];
+    } else if (script.empty() && !args[i].empty() && args[i][0] != '-') {
+      script = args[i];
+    } else {
+      script.clear();
+      break;
+    }
+  }
+  if (script.empty() || key.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  return SignScript(std::cout, std::cerr, AbsoluteFile(script), key);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +128,9 @@ int main(int argc, char** argv) {
   }
   if (!args.empty() && args[0] == "--plan") return Plan(args);
   if (!args.empty() && args[0] == "--hash") return Hash(args);
+  if (!args.empty() && args[0] == "--sign") return Sign(args);
+  if (args.size() == 3 && args[0] == "--new-key")
+    return MakeSigningKey(std::cout, std::cerr, args[1], args[2]);
   if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
     std::cerr << kUsage;
     return 2;

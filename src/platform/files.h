@@ -21,6 +21,10 @@ bool SaveFileAtomically(const std::string& path, const std::vector<std::string_v
 /// the system's reason in *error, when it cannot be written.
 bool WriteFileSynced(const std::string& path, std::string_view bytes, bool append,
                      std::string* error);
+/// Reads a whole regular file once, through one open handle. False, with
+/// the system's reason in *error, when it is missing, cannot be read or is
+/// no regular file (a pipe in its place is refused, not waited on).
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error);
 
 /// Moves a file (not a directory), across file systems too; never replaces;
 /// false, with the system's reason in *error when asked: the source stays.
@@ -30,10 +34,6 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to,
 /// Deletes one file, never a directory; false, with the system's reason in
 /// *error when asked, leaves it in place.
 bool RemoveFile(const std::string& path, std::string* error = nullptr);
-
-/// Reads a whole file; false, with the system's reason in *error, when it
-/// cannot be read or is no regular file.
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error);
 
 /// Makes a file's data and state durable (fsync, FlushFileBuffers); false,
 /// with the system's reason in *error, when that fails.

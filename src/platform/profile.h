@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // INI (profile) files. Names are matched without regard to case; each call
@@ -14,6 +16,26 @@ std::string ReadProfileString(const std::string& path, const std::string& sectio
 
 /// True when the section lists at least one key.
 bool ProfileSectionExists(const std::string& path, const std::string& section);
+
+class IniDocument;
+
+/// An INI file's bytes, taken once and parsed: its readings give what
+/// ReadProfileString and ProfileSectionExists give for a file of those
+/// bytes, whatever the file on disk holds by then.
+class ProfileSnapshot {
+ public:
+  explicit ProfileSnapshot(std::string_view bytes);
+  ~ProfileSnapshot();
+  ProfileSnapshot(const ProfileSnapshot&) = delete;
+  ProfileSnapshot& operator=(const ProfileSnapshot&) = delete;
+
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& def) const;
+  bool SectionExists(const std::string& section) const;
+
+ private:
+  std::unique_ptr<const IniDocument> doc_;
+};
 
 /// Sets one entry, creating a missing file; the file is replaced as a whole,
 /// so a failure leaves it as it was. Empty texts are written as empty texts.

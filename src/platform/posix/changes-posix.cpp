@@ -161,6 +161,23 @@ bool WriteFileSynced(const std::string& given, std::string_view bytes, bool appe
   return true;
 }
 
+bool CreatePrivateFile(const std::string& path, std::string_view bytes, std::string* error) {
+  // mkstemp makes the file for its owner only; written whole, it is linked
+  // under its name, which fails rather than replace a file there.
+  std::string temp = path + ".tmpXXXXXX";
+  UniqueFd fd(::mkstemp(temp.data()));
+  if (!fd.valid()) return Failed(error);
+  const bool made = WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 &&
+                    ::close(fd.release()) == 0 && ::link(temp.c_str(), path.c_str()) == 0;
+  const int reason = errno;
+  ::unlink(temp.c_str());
+  errno = reason;
+  if (!made) return Failed(error);
+  NoteEntryAdded(path);
+  SyncDirectory(DirectoryOf(path));
+  return true;
+}
+
 int OpenToLock(const std::string& path, bool create) {
   // A lock file made here is not told to the case lookups: the folder's new
   // time makes them read it again, and such a file is made once per run.

@@ -12,26 +12,6 @@
 
 namespace platform {
 
-bool ReadWholeFile(const std::string& given, std::string* bytes, std::string* error) {
-  const std::string path = ResolveCase(given);
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  struct stat st;
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *error = "no regular file";
-    return false;
-  }
-  bytes->clear();
-  if (!ReadAll(fd.get(), st, bytes)) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
 bool SyncFile(const std::string& given, std::string* error) {
   const std::string path = ResolveCase(given);
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

@@ -1,10 +1,7 @@
-// SHA-256 by OpenSSL's libcrypto, opened with dlopen when the first file is
-// hashed: linked into upd, the library would be mapped and relocated at every
-// start, also by the many runs whose scripts carry no checksum.
-#include <dlfcn.h>
+// SHA-256 by OpenSSL's libcrypto, opened when the first file is hashed
+// (libcrypto.h), so that runs whose scripts carry no checksum never load it.
 #include <fcntl.h>
 #include <openssl/evp.h>
-#include <openssl/opensslv.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -13,15 +10,13 @@
 #include <vector>
 
 #include "fd.h"
+#include "libcrypto.h"
 #include "platform/hash.h"
 #include "resolve.h"
 
 namespace platform {
 
 namespace {
-
-// The soname of the libcrypto whose headers this is built with.
-constexpr const char* kLibcrypto = "libcrypto.so." OPENSSL_MSTR(OPENSSL_SHLIB_VERSION);
 
 // The digest calls of libcrypto's EVP interface, taken from the library.
 struct Libcrypto {
@@ -34,26 +29,16 @@ struct Libcrypto {
   std::string missing;  // why the calls are not there; empty when they are
 };
 
-template <typename Function>
-void Find(void* library, const char* name, Function* function, std::string* missing) {
-  *function = reinterpret_cast<Function>(::dlsym(library, name));
-  if (!*function && missing->empty()) *missing = ::dlerror();
-}
-
 Libcrypto Load() {
   Libcrypto calls;
-  // Never unloaded: the library keeps state of its own until the process ends.
-  void* library = ::dlopen(kLibcrypto, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!library) {
-    calls.missing = ::dlerror();
-    return calls;
-  }
-  Find(library, "EVP_sha256", &calls.sha256, &calls.missing);
-  Find(library, "EVP_MD_CTX_new", &calls.newContext, &calls.missing);
-  Find(library, "EVP_MD_CTX_free", &calls.freeContext, &calls.missing);
-  Find(library, "EVP_DigestInit_ex", &calls.init, &calls.missing);
-  Find(library, "EVP_DigestUpdate", &calls.update, &calls.missing);
-  Find(library, "EVP_DigestFinal_ex", &calls.finish, &calls.missing);
+  void* library = OpenLibcrypto(&calls.missing);
+  if (!library) return calls;
+  FindFunction(library, "EVP_sha256", &calls.sha256, &calls.missing);
+  FindFunction(library, "EVP_MD_CTX_new", &calls.newContext, &calls.missing);
+  FindFunction(library, "EVP_MD_CTX_free", &calls.freeContext, &calls.missing);
+  FindFunction(library, "EVP_DigestInit_ex", &calls.init, &calls.missing);
+  FindFunction(library, "EVP_DigestUpdate", &calls.update, &calls.missing);
+  FindFunction(library, "EVP_DigestFinal_ex", &calls.finish, &calls.missing);
   return calls;
 }
 

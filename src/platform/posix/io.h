@@ -31,6 +31,10 @@ std::string DirectoryOf(const std::string& path);
 bool ReplaceFile(const std::string& path, const std::vector<std::string_view>& pieces,
                  const struct stat* old, std::string* error);
 
+/// Makes a new file at path holding bytes, readable and writable by its
+/// owner only, whole or not at all; never replaces one that is there.
+bool CreatePrivateFile(const std::string& path, std::string_view bytes, std::string* error);
+
 /// Opens path for reading without blocking, to lock it; where create is set,
 /// a missing file is made empty. The descriptor, or -1 with errno.
 int OpenToLock(const std::string& path, bool create);

@@ -7,6 +7,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/profile-entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/profile-listing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../common/profile-snapshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/root-keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock-win32.cpp
@@ -21,13 +22,19 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/process-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-list-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/public-key-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/read-file-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registry-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run-lock-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/signature-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/system-module.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/trusted-keys-win32.cpp
 )
 # ANSI functions throughout; user32, gdi32 and advapi32 are linked, psapi,
-# bcrypt (SHA-256) and the ToolHelp functions are found at run time.
+# bcrypt (SHA-256, signatures), crypt32 (public keys) and the ToolHelp
+# functions are found at run time.
 target_compile_definitions(updcore PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_libraries(updcore PUBLIC user32 gdi32 advapi32)
 # A GUI program: no console window opens when it starts.

@@ -1,0 +1,91 @@
+#include "ScriptTrust.h"
+
+#include "Errors.h"
+#include "Script.h"
+#include "UpdateTools.h"
+#include "platform/files.h"
+#include "platform/signature.h"
+
+namespace {
+
+TScriptTrust Refused(TScriptTrust trust, std::string reason) {
+  trust.accepted = false;
+  trust.reason = std::move(reason);
+  return trust;
+}
+
+std::string Listed(const std::vector<std::string>& sections) {
+  std::string text;
+  for (const std::string& section : sections) text += (text.empty() ? "[" : ", [") + section + "]";
+  return text;
+}
+
+}  // namespace
+
+std::string SignatureFilePath(const std::string& script) {
+  return script + ".sig";
+}
+
+std::vector<std::string> CopiesWithoutChecksum(const TIniFile& script) {
+  std::vector<std::string> sections;
+  WalkOperations(script, [&](const TOperation& operation) {
+    if (operation.type == TOperationType::kCopy &&
+        script.ReadString(operation.section, script_key::kSha256, "").empty())
+      sections.push_back(operation.section);
+    return true;
+  });
+  return sections;
+}
+
+TScriptTrust CheckScriptTrust(const std::string& script) {
+  TScriptTrust trust;
+  std::vector<platform::TrustedKey> keys;
+  std::string error;
+  const bool keysRead = platform::ReadTrustedKeys(&keys, &error);
+  if (keysRead && keys.empty()) return trust;
+  trust.keysTrusted = true;
+  if (!keysRead) return Refused(std::move(trust), error);
+
+  std::string bytes;
+  if (!platform::ReadWholeFile(script, &bytes, &error))
+    return Refused(std::move(trust), "the script cannot be read: " + error);
+  trust.content = std::make_shared<const platform::ProfileSnapshot>(bytes);
+
+  const std::string signaturePath = SignatureFilePath(script);
+  std::string signature;
+  if (!platform::ReadWholeFile(signaturePath, &signature, &error))
+    return Refused(std::move(trust),
+                   "not signed: no signature file " + signaturePath + ": " + error);
+  bool signedByOne = false;  // a key's name may be empty (a default registry value)
+  for (const platform::TrustedKey& key : keys) {
+    if (!platform::VerifySignature(key, bytes, signature, &signedByOne, &error))
+      return Refused(std::move(trust), "trusted key " + key.name + ": " + error);
+    if (signedByOne) {
+      trust.keyName = key.name;
+      break;
+    }
+  }
+  if (!signedByOne)
+    return Refused(std::move(trust), "not signed by a trusted key: " + signaturePath +
+                                         " holds no signature of it by one");
+  const std::vector<std::string> unchecked = CopiesWithoutChecksum(TIniFile(script, trust.content));
+  if (!unchecked.empty())
+    return Refused(std::move(trust), "signed, but COPY without SHA256 in " + Listed(unchecked));
+  return trust;
+}
+
+void AdmitScript(TGlobalData& run) {
+  TScriptTrust trust = CheckScriptTrust(run.FconfigFile);
+  if (!trust.keysTrusted) return;
+  if (trust.accepted) {
+    run.AddDebugInfo("----:CheckSignature: Script accepted: " + run.FconfigFile +
+                     ", signed by trusted key " + trust.keyName);
+    run.FScriptContent = std::move(trust.content);
+    return;
+  }
+  const std::string text = "Script refused: " + run.FconfigFile + ": " + trust.reason;
+  run.AddDebugInfo("----:CheckSignature: " + text);
+  // The application was never closed: starting it again would start it twice.
+  run.FRunAppAfterFinish = false;
+  throw ESignatureError(text);
+}
