@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/caches.h"
+#include "platform/common/ini-edit.h"
 #include "platform/common/ini-file.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -224,7 +225,8 @@ bool WriteProfileString(const std::string& given, const std::string& section,
   // never write it; the system may still let a move replace it.
   if (current.exists && (current.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
     return fail(SystemErrorText(ERROR_ACCESS_DENIED));
-  const std::optional<std::string> updated = SetIniFileEntry(current.bytes, section, key, value);
+  const std::optional<std::string> updated =
+      SetIniFileEntry(current.bytes, section, key, value, kWindowsNewFileLineEnd);
   if (!updated) return fail(kEntryNotStorable);
   std::string error;
   const bool saved = SaveFileAtomically(path, *updated, &error);
