@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,17 @@ bool SaveFileAtomically(const std::string& path, const std::vector<std::string_v
 bool MoveFileNoReplace(const std::string& from, const std::string& to,
                        std::string* error = nullptr);
 
-/// Deletes one file, never a directory; false, with the system's reason in
-/// *error when asked, leaves it in place.
+/// MoveFileNoReplace, waiting for a file that another process holds open so
+/// that it cannot move (on Windows; on Linux an open file moves): tried again
+/// every half second for 10 s at most, and onHeld hears once the path of
+/// the file found held.
+bool MoveFileWaiting(const std::string& from, const std::string& to,
+                     const std::function<void(const std::string&)>& onHeld,
+                     std::string* error = nullptr);
+
+/// Deletes one file, never a directory, a read-only one too (only files the
+/// run owns are deleted); false, with the system's reason in *error when
+/// asked, leaves it in place as it was.
 bool RemoveFile(const std::string& path, std::string* error = nullptr);
 
 /// Local last-write time as FAT date<<16 | time; -1: missing, no file, or outside 1980..2107.

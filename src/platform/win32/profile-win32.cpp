@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "held-win32.h"
 #include "platform/caches.h"
 #include "platform/common/ini-edit.h"
 #include "platform/common/ini-file.h"
@@ -215,8 +216,18 @@ bool WriteProfileString(const std::string& given, const std::string& section,
   if (!turn.taken())
     return fail(path + " stayed locked by another run for " + std::to_string(kTurnWaitMs / 1000) +
                 " s");
+  // A file that another process keeps open without sharing its reading is
+  // waited for, as its replace is.
   CurrentFile current;
-  if (ReadCurrent(path, &current) == Reading::kFailed) {
+  Reading reading = Reading::kFailed;
+  RetryWhileHeld(
+      [&] {
+        current = CurrentFile();
+        reading = ReadCurrent(path, &current);
+        return reading != Reading::kFailed;
+      },
+      {path});
+  if (reading == Reading::kFailed) {
     // A handle to something else than a file on a disk fails with no code.
     const DWORD code = ::GetLastError();
     return fail("cannot read " + path + (code ? ": " + SystemErrorText(code) : std::string()));
