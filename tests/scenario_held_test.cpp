@@ -138,6 +138,26 @@ INSTANTIATE_TEST_SUITE_P(
                     HeldCase{"NewFileTooLong", "app/update/shop.dat", 30, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An INI file held open for a while by another program is written after
+// the wait, as a held file of COPY is replaced.
+TEST(ScenarioHeld, IniFileIsWrittenAfterTheWait) {
+  Scenario s;
+  s.Write("app/shop.ini", "[Main]\r\nVersion=1.0\r\n");
+  s.Write("app/update/UPDATE.INI",
+          "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n");
+  Holder holder(s, "app/shop.ini", 2);
+  ASSERT_TRUE(holder.holding());
+  const auto start = std::chrono::steady_clock::now();
+  Scenario::Result r = s.Run({"-w", "{APP}shop.exe", "-s"});
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(s.Read("app/shop.ini"), "[Main]\r\nVersion=2.0\r\n");
+  if (UnderWine()) {
+    EXPECT_GT(took, 1.0);
+  }
+}
+
 struct ReadOnlyCase {
   const char* name;
   mode_t oldMode, newMode;
