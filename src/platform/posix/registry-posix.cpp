@@ -87,4 +87,9 @@ void RegistryKey::Close() {
   state_.reset();
 }
 
+// The store has one view.
+std::string RegistryKeyPlace(uint32_t, const std::string& path) {
+  return path;
+}
+
 }  // namespace platform

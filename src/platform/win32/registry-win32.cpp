@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "win32.h"
 
 namespace platform {
@@ -71,6 +72,18 @@ bool RegistryKey::SetValue(const std::string& name, RegistryType type, std::stri
 // RegCloseKey does not flush; the system writes the key when it sees fit.
 void RegistryKey::Close() {
   state_.reset();
+}
+
+// The keys that kKeyAccess sends elsewhere: HKEY_LOCAL_MACHINE\Software
+// and the keys below it, unless the path already names the 32-bit node.
+std::string RegistryKeyPlace(uint32_t root, const std::string& path) {
+  if (root != kHKeyLocalMachine) return path;
+  const size_t end = path.find('\\');
+  if (AnsiUpperCase(path.substr(0, end)) != "SOFTWARE") return path;
+  const size_t next = path.find_first_not_of('\\', end == std::string::npos ? path.size() : end);
+  const std::string rest = next == std::string::npos ? std::string() : path.substr(next);
+  if (AnsiUpperCase(rest.substr(0, rest.find('\\'))) == "WOW6432NODE") return path;
+  return path.substr(0, end) + "\\WOW6432Node" + (rest.empty() ? "" : "\\" + rest);
 }
 
 }  // namespace platform
