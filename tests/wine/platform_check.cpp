@@ -10,6 +10,7 @@
 
 #include "Checksum.h"
 #include "Errors.h"
+#include "platform/caches.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
@@ -239,6 +240,23 @@ void Profiles(const std::string& dir) {
   HANDLE search = ::FindFirstFileA((dir + "*.tmp").c_str(), &found);
   Check(search == INVALID_HANDLE_VALUE, "no temporary file is left beside it");
   if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
+
+  // While a run keeps what it read, a reading still sees every change of the
+  // file at once, asked for by a path in other letters than the folders'.
+  {
+    const platform::RunCaches caches;
+    const std::string upper = platform::AnsiUpperCase(ini);
+    Write(ini, "[Main]\r\nk=1\r\n");
+    Check(platform::ReadProfileString(upper, "Main", "k", "") == "1", "kept: first reading");
+    Write(ini, "[Main]\r\nk=2\r\n");
+    Check(platform::ReadProfileString(upper, "Main", "k", "") == "2", "kept: rewritten in place");
+    Write(dir + "q.ini", "[Main]\r\nk=3\r\n");
+    Check(::MoveFileExA((dir + "q.ini").c_str(), ini.c_str(), MOVEFILE_REPLACE_EXISTING) &&
+              platform::ReadProfileString(upper, "Main", "k", "") == "3",
+          "kept: another file moved in its place");
+    ::DeleteFileA(ini.c_str());
+    Check(platform::ReadProfileString(upper, "Main", "k", "gone") == "gone", "kept: deleted");
+  }
 
   // A name without a folder lies in the Windows folder (this prefix's own);
   // a new file gets the line ends of Windows.
