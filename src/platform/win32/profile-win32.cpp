@@ -107,11 +107,16 @@ const IniDocument& EmptyDocument() {
   return empty;
 }
 
-// The path with every part as its folder spells it; as given when that
-// cannot be told.
+// The path with every part as its folder spells it, as the system names
+// the open file; as given when that cannot be told.
 std::string SpelledAsStored(const std::string& path) {
+  UniqueHandle file(::CreateFileA(path.c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   char spelled[MAX_PATH * 4];
-  const DWORD n = ::GetLongPathNameA(path.c_str(), spelled, sizeof spelled);
+  const DWORD n = file.valid() ? ::GetFinalPathNameByHandleA(file.get(), spelled, sizeof spelled,
+                                                            FILE_NAME_NORMALIZED)
+                               : 0;
   return n > 0 && n < sizeof spelled ? std::string(spelled, n) : path;
 }
 
