@@ -174,9 +174,10 @@ TEST(IniOracle, OurEngineAnswersAsTheProfileFunctions) {
     if (c.kind != "W") continue;
     const std::optional<std::string>& file = c.oursFileGiven ? c.oursFile : c.wineFile;
     EXPECT_EQ(Shown(got.file), Shown(file)) << "case " << c.id << " " << c.mark.value_or("");
-    if (LinuxBuildOnly(c))
+    if (LinuxBuildOnly(c)) {
       EXPECT_EQ(Shown(AsTheWindowsBuildWrites(c)), Shown(c.wineFile))
           << "case " << c.id << " as the Windows build writes it";
+    }
   }
 }
 
