@@ -6,7 +6,8 @@
 #   bench/run.sh copy ini empty       # only these groups of figures
 #   BENCH_DIR=/dev/shm bench/run.sh   # run the file figures on another file system
 #
-# The groups: copy, hash, ini (writes and readings), reg, empty, inirun, check.
+# The groups: copy, hash, ini (writes and readings), reg, empty, inirun, check,
+# wineread (long scripts read by the Windows programs under Wine).
 #
 # BENCH_ROUNDS (default 5) sets how many rounds the INI write and empty-run
 # figures take, INI_WRITES (default 10000) the writes of each INI round.
@@ -213,6 +214,55 @@ for kind in lint plan; do
     "$r1, $r2 ($(ms "$t1"), $(ms "$t2"), $(ms "$t3"))" "≤ 12 each" \
     "$(awk -v a="$r1" -v b="$r2" 'BEGIN { print (a <= 12 && b <= 12) ? "met" : "missed" }')"
 done
+fi
+
+# --- long scripts under Wine: upd.exe and upd-check.exe --------------------------
+# Each program on a script of 10,000 sections against one of a single section,
+# in a prefix of its own with a persistent server, so that only the reading
+# of the sections differs; the median of 3 runs each. upd.exe passes over
+# sections of a type it skips, upd-check.exe checks INI sections.
+if want wineread; then
+WINE=/usr/lib/wine/wine64
+if [ -x "$WINE" ] && command -v x86_64-w64-mingw32-g++ >/dev/null; then
+  cmake --preset mingw >/dev/null
+  cmake --build --preset mingw >/dev/null
+  export WINEPREFIX=$work/wineread-prefix WINEDEBUG=-all
+  WINESERVER=/usr/lib/wine/wineserver
+  timeout 300 "$WINE" wineboot --init >/dev/null 2>&1 || true
+  # The new prefix's services go on setting it up for a while after wineboot.
+  timeout 300 "$WINESERVER" -w 2>/dev/null || true
+  "$WINESERVER" -p 300
+  wr=$work/wineread
+  mkdir -p "$wr"
+  cp build/mingw/upd.exe build/mingw/upd-check.exe "$wr/"
+  for n in 1 10000; do
+    awk -v n="$n" 'BEGIN { for (i = 1; i <= n; i++) printf "[OPER%d]\r\nTYP=SKIP\r\nFILE=x%d\r\n", i, i }' >"$wr/skip$n.ini"
+    awk -v n="$n" 'BEGIN { for (i = 1; i <= n; i++) printf "[OPER%d]\r\nTYP=INI\r\nFILE=shop.ini\r\nSECTION=Main\r\nPARAM=K%d\r\nVALUE=%d\r\n", i, i, i }' >"$wr/ini$n.ini"
+  done
+  winwr="Z:${wr//\//\\}"
+  seconds() {
+    for _ in 1 2 3; do
+      local start=$(date +%s.%N)
+      timeout 600 "$WINE" "$@" >/dev/null 2>&1 || true
+      awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }'
+    done | median
+  }
+  u1=$(seconds "$wr/upd.exe" -s -f "$winwr\\skip1.ini")
+  u10k=$(seconds "$wr/upd.exe" -s -f "$winwr\\skip10000.ini")
+  c1=$(seconds "$wr/upd-check.exe" "$winwr\\ini1.ini")
+  c10k=$(seconds "$wr/upd-check.exe" "$winwr\\ini10000.ini")
+  # The server outlives the programs for a while: end it before the prefix goes.
+  timeout 60 "$WINESERVER" -k 2>/dev/null || true
+  timeout 60 "$WINESERVER" -w 2>/dev/null || true
+  du=$(awk -v a="$u10k" -v b="$u1" 'BEGIN { printf "%.2f", a - b }')
+  dc=$(awk -v a="$c10k" -v b="$c1" 'BEGIN { printf "%.2f", a - b }')
+  row "under Wine, upd.exe passing over 10,000 sections it skips, seconds more than over one" \
+    "$du ($(printf "%.2f" "$u10k") s against $(printf "%.2f" "$u1") s)" "≤ 1" "$(verdict "$du" "<=" 1)"
+  row "under Wine, upd-check.exe checking 10,000 INI sections, seconds more than one" \
+    "$dc ($(printf "%.2f" "$c10k") s against $(printf "%.2f" "$c1") s)" "≤ 1" "$(verdict "$dc" "<=" 1)"
+else
+  echo "Wine (wine64) or the MinGW compiler is missing: no figures of long scripts under Wine" >&2
+fi
 fi
 
 echo

@@ -104,6 +104,13 @@ if [[ -f $checkExe ]]; then
   check "upd-check.exe --hash writes a script named without a folder in the current one" \
     grep -q "SHA256=ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" \
     "$hashDir/UPDATE.INI"
+  # The plan shows a key below HKEY_LOCAL_MACHINE\Software where upd.exe
+  # writes it: in the 32-bit view.
+  printf '[OPER1]\r\nTYP=REG\r\nROOT=$80000002\r\nKEY=Software\\UpdSmoke\r\nOPER=1\r\nFIELDNAME=V\r\nVALUE=1\r\n' \
+    >"$hashDir/UPDATE.INI"
+  plan=$(timeout 120 "$wine" "$checkExe" --plan --tool-dir "$(winpath "$hashDir")" 2>/dev/null | tr -d '\r') || true
+  check "upd-check.exe --plan shows a key of HKEY_LOCAL_MACHINE\\Software in WOW6432Node" \
+    grep -qF 'registry key: HKEY_LOCAL_MACHINE\Software\WOW6432Node\UpdSmoke' <<<"$plan"
   rm -rf "$hashDir"
 fi
 

@@ -39,6 +39,13 @@ bool NewFileMatches(const std::string& LSha256, const std::string& LNewFile) {
   return false;
 }
 
+// A move of the operation; a file that another process holds open is
+// waited for, and told of once.
+bool Move(const std::string& from, const std::string& to) {
+  return platform::MoveFileWaiting(from, to,
+                                   [](const std::string& held) { Log("File in use:" + held); });
+}
+
 // A backup beside the old file is what a run killed before deleting it left
 // behind: an older copy, which would make every later move to the backup,
 // and so every later replacement, fail. Without the old file it is the only
@@ -100,8 +107,8 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
     Log("LNewFile:" + LNewFile);
     platform::ForceDirectories(targets.targetDirectory);
     RemoveLeftoverBackup(LOldFile, backupFile);
-    platform::MoveFileNoReplace(LOldFile, backupFile);  // fails for a first installation
-    if (platform::MoveFileNoReplace(LNewFile, LOldFile)) {
+    Move(LOldFile, backupFile);  // fails for a first installation
+    if (Move(LNewFile, LOldFile)) {
       result = true;
       if (!FKeepBackups) platform::RemoveFile(backupFile);
       Log("Operacja OK");
@@ -113,7 +120,7 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
   }
   if (!inPlace) {
     Log("Error restore File");
-    platform::MoveFileNoReplace(backupFile, LOldFile);
+    Move(backupFile, LOldFile);
   }
   return result;
 }

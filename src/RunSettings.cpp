@@ -104,8 +104,9 @@ TRunSettings ReadRunSettings(const std::vector<std::string>& arguments, const st
   std::optional<size_t> applicationSwitch;  // the switch whose value is the application
   if (auto application = SwitchValue(s.FParams, waitSwitch)) {
     applicationSwitch = waitSwitch;
-    s.FCloseApplication = ExtractFileName(*application);
-    s.FAppDir = ExtractFilePath(*application);
+    const std::string program = platform::ProgramFilePath(*application);
+    s.FCloseApplication = ExtractFileName(program);
+    s.FAppDir = ExtractFilePath(program);
   }
   log.push_back("FWaitToClose: " + BoolText(s.FWaitToClose));
 
@@ -113,8 +114,9 @@ TRunSettings ReadRunSettings(const std::vector<std::string>& arguments, const st
   if (auto application = SwitchValue(s.FParams, otherSwitch);
       application && s.FCloseApplication.empty()) {
     applicationSwitch = otherSwitch;
-    s.FCloseApplication = ExtractFileName(*application);
-    s.FAppDir = ExtractFilePath(*application);
+    const std::string program = platform::ProgramFilePath(*application);
+    s.FCloseApplication = ExtractFileName(program);
+    s.FAppDir = ExtractFilePath(program);
   }
   log.push_back("FCloseApplication: " + s.FCloseApplication);
 

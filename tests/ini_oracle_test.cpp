@@ -15,6 +15,8 @@
 
 #include "Errors.h"
 #include "IniFile.h"
+#include "platform/common/ini-edit.h"
+#include "platform/common/ini-file.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -111,6 +113,21 @@ struct Answer {
   std::optional<std::string> file;  // W only: the file afterwards, if any
 };
 
+// The file after a write by the engine as the Windows build sets it up, which
+// ends the lines of a file that has none to follow as Windows does.
+std::optional<std::string> AsTheWindowsBuildWrites(const OracleCase& c) {
+  std::optional<std::string> after =
+      platform::SetIniFileEntry(c.file.value_or(""), c.section.value_or(""), c.key.value_or(""),
+                                c.value.value_or(""), platform::kWindowsNewFileLineEnd);
+  return after ? after : c.file;
+}
+
+// Marks of a difference of the Linux build alone: the Windows build's engine
+// writes what Windows (and Wine) write there.
+bool LinuxBuildOnly(const OracleCase& c) {
+  return !c.mark || c.mark->rfind("a file with no line end to follow", 0) == 0;
+}
+
 Answer Ask(const OracleCase& c, const std::string& path) {
   if (c.file) WriteFile(path, *c.file);
   TIniFile ini(path);
@@ -158,6 +175,10 @@ TEST(IniOracle, OurEngineAnswersAsTheProfileFunctions) {
     if (c.kind != "W") continue;
     const std::optional<std::string>& file = c.oursFileGiven ? c.oursFile : c.wineFile;
     EXPECT_EQ(Shown(got.file), Shown(file)) << "case " << c.id << " " << c.mark.value_or("");
+    if (LinuxBuildOnly(c)) {
+      EXPECT_EQ(Shown(AsTheWindowsBuildWrites(c)), Shown(c.wineFile))
+          << "case " << c.id << " as the Windows build writes it";
+    }
   }
 }
 

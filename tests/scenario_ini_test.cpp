@@ -111,6 +111,24 @@ TEST(ScenarioIni, FailedWriteEndsTheRun) {
   EXPECT_TRUE(s.RestartRequested());
 }
 
+// Where a box cannot be shown although a user's window station is there
+// (no display: Wine gives no box then), the failure is not lost: it goes to
+// standard error and ends log.dat, as where no box can be seen at all.
+TEST(ScenarioIni, FailureNoBoxCanShowGoesToStderrAndTheLog) {
+  Scenario s;
+  std::filesystem::create_directories(s.Path("app/shop.ini"));
+  s.Write("app/update/UPDATE.INI",
+          "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=2.0\n");
+  Scenario::Result r = s.Run({"-w", "{APP}shop", "-s"}, {{"DISPLAY", ""}});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.boxes, 0) << r.stderrText;
+  const std::string reason = s.Expand("upd: EIniFileException: Unable to write to {APPUP}shop.ini");
+  EXPECT_NE(r.stderrText.find(reason), std::string::npos) << r.stderrText;
+  const std::vector<std::string> log = s.LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), reason);
+}
+
 // A pipe in the INI file's place is refused at once, as any file that
 // cannot be written: nothing waits for a writer at its other end.
 TEST(ScenarioIni, PipeInTheFilesPlaceFailsTheWrite) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "Text.h"
 #include "support/Scenario.h"
 #include "support/Sleeper.h"
 #include "support/Wine.h"
@@ -80,5 +83,48 @@ TEST(ScenarioProcess, TheToolNeverClosesItself) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), "PROC:ProcessOperationREG:");
 }
+
+// However the program file was typed, the run closes the program that runs
+// it and replaces the files in its folder: relative to the current folder,
+// with ".." in it, or with '/' between its parts (on Windows too).
+struct TypedPathCase {
+  const char* name;
+  const char* program;  // {APP} and the like expanded, then every '\\' made '/' when asked
+  bool slashes;
+};
+
+class ScenarioProcessTypedPath : public testing::TestWithParam<TypedPathCase> {};
+
+TEST_P(ScenarioProcessTypedPath, ClosesTheProgramAndUpdatesItsFolder) {
+  const TypedPathCase& c = GetParam();
+  Scenario s;
+  Sleeper target(s.Path("app/sleeper"));
+  s.Write("app/data.txt", "OLD");
+  s.Write("app/update/data.txt", "NEW");
+  s.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=COPY\nFILE=data.txt\n");
+  std::string program = s.Expand(c.program);
+  if (c.slashes) std::replace(program.begin(), program.end(), '\\', '/');
+  // The current folder is the root, which holds app/.
+  Scenario::Result r = s.RunThrough({"env", "-C", s.root().path()}, {"-w", program, "-s"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(target.WasKilled());
+  EXPECT_EQ(s.Read("app/data.txt"), "NEW");
+  EXPECT_FALSE(s.Exists("app/_data.txt"));
+  EXPECT_FALSE(s.Exists("data.txt"));
+  const std::vector<std::string> log = s.LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "----:ProcessOperationCopy: Operacja OK"), log.end());
+  // The opening lines keep the text as typed.
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[1], UpperAZ(program));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScenarioProcessTypedPath,
+    testing::Values(TypedPathCase{"RelativeToTheCurrentFolder", "app{/}sleeper", false},
+                    TypedPathCase{"ThroughTheToolFolderAndBack", "{APP}update{/}..{/}sleeper",
+                                  false},
+                    TypedPathCase{"WithSlashes", "{APP}sleeper", true},
+                    TypedPathCase{"RelativeWithSlashes", "app{/}update{/}..{/}sleeper", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -222,7 +222,9 @@ class Planner {
       out_ << "  writes nothing: ROOT " << root << " is no root key\n";
       return;
     }
-    const std::string path = key[0] == '\\' ? key.substr(1) : key;  // as the open drops it
+    // As the open drops a leading backslash, where the key lands.
+    const std::string path =
+        platform::RegistryKeyPlace(static_cast<uint32_t>(root), key[0] == '\\' ? key.substr(1) : key);
     out_ << "  registry key: " << *rootName << (path.empty() ? "" : "\\" + path) << "\n";
     if (oper > 3) {
       out_ << "  value: none, OPER " << oper << " only makes the key\n";

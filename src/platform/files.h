@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,17 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* err
 bool MoveFileNoReplace(const std::string& from, const std::string& to,
                        std::string* error = nullptr);
 
-/// Deletes one file, never a directory; false, with the system's reason in
-/// *error when asked, leaves it in place.
+/// MoveFileNoReplace, waiting for a file that another process holds open so
+/// that it cannot move (on Windows; on Linux an open file moves): tried again
+/// every half second for 10 s at most, and onHeld hears once the path of
+/// the file found held.
+bool MoveFileWaiting(const std::string& from, const std::string& to,
+                     const std::function<void(const std::string&)>& onHeld,
+                     std::string* error = nullptr);
+
+/// Deletes one file, never a directory, a read-only one too (only files the
+/// run owns are deleted); false, with the system's reason in *error when
+/// asked, leaves it in place as it was.
 bool RemoveFile(const std::string& path, std::string* error = nullptr);
 
 /// Makes a file's data and state durable (fsync, FlushFileBuffers); false,

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The rules that tell the parts of a path apart, in one place.
@@ -21,5 +22,14 @@ bool IsSwitchPrefix(char c);
 /// ("C:\PROG\") or the bare root "\", while any other, however short ("A\"),
 /// "\SUB\" and network paths included, lies below it.
 bool IsAbsoluteDirectory(std::string_view directory);
+
+/// The application's program file named on the command line, as the run
+/// compares it with the running programs and takes its folder from it. On
+/// Windows the full path, as the system reports the programs' image paths:
+/// relative to the current folder, "." and ".." resolved, '/' read as '\'
+/// (as typed when it cannot be made full, and a bare name, which leaves the
+/// application's folder to its default). On POSIX as typed: programs are
+/// compared by the file they run, however it is reached.
+std::string ProgramFilePath(const std::string& typed);
 
 }  // namespace platform

@@ -46,6 +46,11 @@ inline constexpr RootKey kRootKeys[] = {
 /// ("HKEY_CURRENT_USER" for 0x80000001), or nothing for any other value.
 std::optional<std::string> RootKeyName(uint32_t root);
 
+/// The path below the root where RegistryKey::Open with this path opens a
+/// key, as the registry shows it: on Windows, below HKEY_LOCAL_MACHINE\Software
+/// that is the 32-bit view's Software\WOW6432Node; otherwise the path itself.
+std::string RegistryKeyPlace(uint32_t root, const std::string& path);
+
 /// One open key. It is closed by Close or when the object goes.
 class RegistryKey {
  public:

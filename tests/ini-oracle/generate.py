@@ -161,6 +161,8 @@ def fixed_cases():
     add("W", "[A]\nk=v\n[A]\nj=1\n", "A", "j", "2")
     add("W", "", "A", "k", "v", exists=False)
     add("W", "", "A", "k", "v", exists=True)
+    add("W", "", "App", "key", "", exists=False)
+    add("W", "x\x00\x00y=1", "App", "key", "v")
     add("W", "[A]\nk=v\n", "A", "x=y", "v")
     add("W", "[A]\nk=v\n", "A]", "x", "v")
     add("W", "[A]\nk=v\n", "A", "k\nz", "v")
@@ -447,6 +449,22 @@ def in_cp1252_as_utf8(text):
         return None
 
 
+LINUX_LINE_END = ("a file with no line end to follow gets LF from the Linux build; Windows writes "
+                  "CR LF there, as Wine and the Windows build do")
+
+
+def with_windows_line_ends(c, ours_file):
+    """What the Linux build wrote into a file with no line end of its own
+    (missing, empty or one line, no byte-order mark of UTF-16), with the
+    line ends of Windows; None for any other file."""
+    before = c["file"] if c["exists"] else ""
+    raw = before.encode("latin-1")
+    if ours_file is None or "\r" in before or "\n" in before or \
+            raw[:2] in (b"\xff\xfe", b"\xfe\xff") or not ours_file.startswith(before):
+        return None
+    return before + ours_file[len(before):].replace("\n", "\r\n")
+
+
 def classify(c, ours, ours_file):
     """The reason our answer may differ from Wine's, or None when it must not."""
     if c["kind"] == "W":
@@ -473,6 +491,11 @@ def classify(c, ours, ours_file):
             return None
         if ours_file == c["wine_file"]:
             return None
+        if with_windows_line_ends(c, ours_file) == c["wine_file"]:
+            return LINUX_LINE_END
+        if has_nul(c):
+            return ("Wine cuts every line of the file at a zero byte when it writes the file anew; "
+                    "Windows keeps the bytes of the lines a write does not touch")
         ours_text, wine_text = unicode_text(ours_file), unicode_text(c["wine_file"])
         if ours_text is not None and wine_text is not None:
             raw = c["file"].encode("latin-1")

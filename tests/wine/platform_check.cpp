@@ -13,6 +13,7 @@
 
 #include "Checksum.h"
 #include "Errors.h"
+#include "platform/caches.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
@@ -271,18 +272,57 @@ void Profiles(const std::string& dir) {
   Check(search == INVALID_HANDLE_VALUE, "no temporary file is left beside it");
   if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
 
-  // A name without a folder lies in the Windows folder (this prefix's own).
+  // While a run keeps what it read, a reading still sees every change of the
+  // file at once, asked for by a path in other letters than the folders'.
+  {
+    const platform::RunCaches caches;
+    const std::string upper = platform::AnsiUpperCase(ini);
+    Write(ini, "[Main]\r\nk=1\r\n");
+    Check(platform::ReadProfileString(upper, "Main", "k", "") == "1", "kept: first reading");
+    Write(ini, "[Main]\r\nk=2\r\n");
+    Check(platform::ReadProfileString(upper, "Main", "k", "") == "2", "kept: rewritten in place");
+    Write(dir + "q.ini", "[Main]\r\nk=3\r\n");
+    Check(::MoveFileExA((dir + "q.ini").c_str(), ini.c_str(), MOVEFILE_REPLACE_EXISTING) &&
+              platform::ReadProfileString(upper, "Main", "k", "") == "3",
+          "kept: another file moved in its place");
+    ::DeleteFileA(ini.c_str());
+    Check(platform::ReadProfileString(upper, "Main", "k", "gone") == "gone", "kept: deleted");
+  }
+
+  // A name without a folder lies in the Windows folder (this prefix's own);
+  // a new file gets the line ends of Windows.
   char windows[MAX_PATH];
   const std::string bare = "upd-platform-check.ini";
   const std::string inWindows =
       std::string(windows, ::GetWindowsDirectoryA(windows, MAX_PATH)) + "\\" + bare;
-  Check(platform::WriteProfileString(bare, "S", "K", "V") && Read(inWindows) == "[S]\nK=V\n" &&
+  Check(platform::WriteProfileString(bare, "S", "K", "V") && Read(inWindows) == "[S]\r\nK=V\r\n" &&
             platform::ReadProfileString(bare, "S", "K", "") == "V",
         "a bare name is " + inWindows);
   ::DeleteFileA(inWindows.c_str());
 }
 
+// Where a key of the 32-bit view lands, as the plan shows it.
+void RegistryPlaces() {
+  const struct {
+    uint32_t root;
+    const char* path;
+    const char* place;
+  } places[] = {
+      {0x80000002u, "Software\\Shop", "Software\\WOW6432Node\\Shop"},
+      {0x80000002u, "SOFTWARE\\\\Shop\\x", "SOFTWARE\\WOW6432Node\\Shop\\x"},
+      {0x80000002u, "software", "software\\WOW6432Node"},
+      {0x80000002u, "Software\\Wow6432Node\\Shop", "Software\\Wow6432Node\\Shop"},
+      {0x80000002u, "SoftwareX\\Shop", "SoftwareX\\Shop"},
+      {0x80000002u, "System\\Shop", "System\\Shop"},
+      {0x80000001u, "Software\\Shop", "Software\\Shop"},
+  };
+  for (const auto& p : places)
+    Check(platform::RegistryKeyPlace(p.root, p.path) == p.place,
+          std::string("place of ") + p.path + ": " + platform::RegistryKeyPlace(p.root, p.path));
+}
+
 void Registry() {
+  RegistryPlaces();
   std::string error;
   platform::RegistryKey key;
   Check(key.Open(0x80000001u, "Software\\UpdPlatformCheck\\Sub", true, &error), "create: " + error);

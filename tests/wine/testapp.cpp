@@ -8,6 +8,13 @@
 //                                 that is not visible, as a service's is, and
 //                                 ends with its exit code; a Wine loader given
 //                                 before it is skipped
+//   testapp hold SECONDS FILE READY
+//                                 opens FILE without sharing its deletion (as
+//                                 a virus scanner may), notes in READY that it
+//                                 holds it, and closes it after SECONDS
+//   testapp move FROM TO [replace]
+//                                 moves FROM to TO (replacing it when asked)
+//                                 and prints the error code, 0 on success
 //   testapp                       appends "started" to the file that
 //                                 UPD_TEST_STARTED_LOG names: the application
 //                                 that the finish starts again
@@ -107,6 +114,21 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], "invisible") == 0) return RunInvisible(argc, argv, 2);
+  if (argc == 5 && std::strcmp(argv[1], "hold") == 0) {
+    HANDLE held = CreateFileA(argv[3], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return 2;
+    AppendLine(argv[4], "holding\r\n");
+    Sleep(static_cast<DWORD>(std::atoi(argv[2])) * 1000);
+    CloseHandle(held);
+    return 0;
+  }
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "move") == 0) {
+    const DWORD flags = argc == 5 ? MOVEFILE_REPLACE_EXISTING : 0;
+    const DWORD error = MoveFileExA(argv[2], argv[3], flags) ? 0 : GetLastError();
+    std::printf("%lu\n", static_cast<unsigned long>(error));
+    return 0;
+  }
   char log[MAX_PATH];
   const DWORD length = GetEnvironmentVariableA("UPD_TEST_STARTED_LOG", log, sizeof log);
   if (length > 0 && length < sizeof log) AppendLine(log, "started\r\n");

@@ -18,7 +18,7 @@
 //   first header when there are none).
 // - A new section goes at the end of the file, with no blank line before it.
 // - New lines end like the file's first line (LF, CR LF or CR); a file
-//   without any line end gets "\n". An unterminated last line is ended
+//   without any line end gets the caller's (the system's own). An unterminated last line is ended
 //   before anything follows it.
 // - Every other byte of the file stays as it was.
 //
@@ -34,12 +34,11 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kNewFileLineEnd = "\n";
 constexpr const char* kIniSpace = " \t\v\f";
 
-std::string_view LineEndOf(std::string_view text) {
+std::string_view LineEndOf(std::string_view text, std::string_view newFileLineEnd) {
   size_t end = text.find_first_of("\r\n");
-  if (end == std::string_view::npos) return kNewFileLineEnd;
+  if (end == std::string_view::npos) return newFileLineEnd;
   if (text[end] == '\n') return "\n";
   return text.compare(end, 2, "\r\n") == 0 ? "\r\n" : "\r";
 }
@@ -137,14 +136,14 @@ Place Locate(std::string_view text, std::string_view section, std::string_view k
 
 std::optional<std::string> SetIniEntry(std::string_view text, std::string_view sectionName,
                                        std::string_view keyName, std::string_view valueText,
-                                       IniCharset charset) {
+                                       IniCharset charset, std::string_view newFileLineEnd) {
   if (!Storable(TrimIniSpace(sectionName), keyName, valueText)) return std::nullopt;
   const std::string_view section = TrimIniSpaceLeft(sectionName);
   const std::string_view key = TrimIniSpaceLeft(keyName);
   const std::string_view value = TrimIniSpaceLeft(valueText);
 
   const Place place = Locate(text, section, key, charset);
-  const std::string_view lineEnd = LineEndOf(text);
+  const std::string_view lineEnd = LineEndOf(text, newFileLineEnd);
   const std::string entry = std::string(key) + "=" + std::string(value);
   if (!place.sectionFound) {
     std::string tail = std::string(EndingForAppend(text, lineEnd)) + "[" + std::string(section) +

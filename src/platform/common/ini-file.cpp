@@ -150,12 +150,13 @@ std::string ToSystem(std::string_view text, IniCharset charset) {
 }
 
 std::optional<std::string> SetIniFileEntry(std::string_view bytes, std::string_view section,
-                                           std::string_view key, std::string_view value) {
+                                           std::string_view key, std::string_view value,
+                                           std::string_view newFileLineEnd) {
   const IniFileText file(bytes);
   const IniCharset charset = file.charset();
   std::optional<std::string> text =
       SetIniEntry(file.text(), FromSystem(section, charset), FromSystem(key, charset),
-                  FromSystem(value, charset), charset);
+                  FromSystem(value, charset), charset, newFileLineEnd);
   if (!text) return std::nullopt;
   return file.Bytes(*text);
 }

@@ -42,9 +42,11 @@ std::string ToSystem(std::string_view text, IniCharset charset);
 /// The bytes of an INI file after one entry has been set by SetIniEntry,
 /// in the file's own encoding; a missing file is given as empty bytes and
 /// comes back without a mark. Section, key and value are in the system's
-/// character set. Null when SetIniEntry refuses the texts.
+/// character set; newFileLineEnd as SetIniEntry takes it. Null when
+/// SetIniEntry refuses the texts.
 std::optional<std::string> SetIniFileEntry(std::string_view bytes, std::string_view section,
-                                           std::string_view key, std::string_view value);
+                                           std::string_view key, std::string_view value,
+                                           std::string_view newFileLineEnd);
 /// Why a write of texts that SetIniFileEntry refuses fails.
 inline constexpr const char* kEntryNotStorable =
     "the texts would not read back as one entry";

@@ -365,4 +365,10 @@ bool MoveFileNoReplace(const std::string& fromGiven, const std::string& toGiven,
   return true;
 }
 
+// A rename never fails for a file that another process holds open.
+bool MoveFileWaiting(const std::string& from, const std::string& to,
+                     const std::function<void(const std::string&)>&, std::string* error) {
+  return MoveFileNoReplace(from, to, error);
+}
+
 }  // namespace platform

@@ -19,4 +19,8 @@ bool IsAbsoluteDirectory(std::string_view directory) {
   return !directory.empty() && directory.front() == '/';
 }
 
+std::string ProgramFilePath(const std::string& typed) {
+  return typed;
+}
+
 }  // namespace platform

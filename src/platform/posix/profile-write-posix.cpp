@@ -10,6 +10,7 @@
 #include "fd.h"
 #include "file-lock.h"
 #include "io.h"
+#include "platform/common/ini-edit.h"
 #include "platform/common/ini-file.h"
 #include "platform/profile.h"
 #include "resolve.h"
@@ -60,7 +61,8 @@ bool WriteProfileString(const std::string& given, const std::string& section,
   std::string text;
   if (locked.exists() && !ReadAll(locked.fd.get(), locked.st, &text))
     return fail(std::strerror(errno));
-  std::optional<std::string> updated = SetIniFileEntry(text, section, key, value);
+  std::optional<std::string> updated =
+      SetIniFileEntry(text, section, key, value, kLinuxNewFileLineEnd);
   if (!updated) return fail(kEntryNotStorable);
   const struct stat* replaced = locked.exists() ? &locked.st : nullptr;
   return ReplaceFile(path, {*updated}, replaced, &error) || fail(error);

@@ -162,4 +162,9 @@ bool DeleteEmptyRegistryKey(uint32_t root, const std::string& path, std::string*
   return updated && !refused;
 }
 
+// The store has one view.
+std::string RegistryKeyPlace(uint32_t, const std::string& path) {
+  return path;
+}
+
 }  // namespace platform

@@ -55,16 +55,19 @@ void Application::ProcessMessages() {
   }
 }
 
+// A visible station is no promise of a box (no display to show it on):
+// the box's own answer tells whether anyone was shown the failure. Only a
+// button's number is one: Windows answers 0 for a box not shown, Wine -1.
 bool Application::ShowError(const std::string& title, const std::string& text) {
-  if (!WindowStationVisible()) {
-    const std::string line = title + ": " + text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    return false;
+  if (WindowStationVisible()) {
+    HWND owner = ShownDialogWindow();
+    if (::MessageBoxA(owner && ::IsWindowVisible(owner) ? owner : nullptr, text.c_str(),
+                      title.c_str(), MB_ICONSTOP | MB_OK) > 0)
+      return true;
   }
-  HWND owner = ShownDialogWindow();
-  ::MessageBoxA(owner && ::IsWindowVisible(owner) ? owner : nullptr, text.c_str(), title.c_str(),
-                MB_ICONSTOP | MB_OK);
-  return true;
+  const std::string line = title + ": " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return false;
 }
 
 std::string Application::Title() {

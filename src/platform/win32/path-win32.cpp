@@ -39,4 +39,27 @@ bool IsAbsoluteDirectory(std::string_view directory) {
   return directory == "\\" || (directory.size() >= 2 && directory[1] == ':');
 }
 
+// GetFullPathNameA reads '/' as '\\' itself; the text is turned first all
+// the same, so that a path it refuses is cut at the same place.
+std::string ProgramFilePath(const std::string& typed) {
+  std::string path = typed;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (::IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size())
+      ++i;
+    else if (path[i] == '/')
+      path[i] = '\\';
+  }
+  // A bare name names no folder: the application's is the default one.
+  if (LastPathDelimiter(path) == std::string::npos) return path;
+  std::string full(MAX_PATH, '\0');
+  DWORD n = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (n >= full.size()) {
+    full.resize(n);
+    n = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (n == 0 || n >= full.size()) return path;
+  full.resize(n);
+  return full;
+}
+
 }  // namespace platform

@@ -8,7 +8,9 @@
 #include <optional>
 #include <unordered_map>
 
+#include "held-win32.h"
 #include "platform/caches.h"
+#include "platform/common/ini-edit.h"
 #include "platform/common/ini-file.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -71,20 +73,25 @@ Reading ReadCurrent(const std::string& path, CurrentFile* file) {
 }
 
 // One parsed copy per file, parsed again only when the file changed, so that
-// a script of many sections is not read anew for every key.
+// a script of many sections is not read anew for every key. Whether it
+// changed is told by what the file's name gives without opening it (size,
+// last write, creation): an open, and a query of the file's volume, cost
+// Wine a dozen calls of its server, which made a reading of a long script
+// slow. Every write of a file changes its time; only a file moved in place
+// with the same size and last write time to the 100 ns goes unseen. The
+// name is asked for as the folders spell it: the run hands paths over
+// upper-cased, which Wine finds only by listing every folder on the way.
 struct CachedFile {
-  DWORD volume = 0;
-  DWORD indexHigh = 0, indexLow = 0;
+  std::string spelled;
   DWORD sizeHigh = 0, sizeLow = 0;
-  FILETIME written{};
+  FILETIME written{}, created{};
   IniDocument doc;
 };
 
-bool SameFile(const CachedFile& c, const BY_HANDLE_FILE_INFORMATION& info) {
-  return c.volume == info.dwVolumeSerialNumber && c.indexHigh == info.nFileIndexHigh &&
-         c.indexLow == info.nFileIndexLow && c.sizeHigh == info.nFileSizeHigh &&
-         c.sizeLow == info.nFileSizeLow &&
-         ::CompareFileTime(&c.written, &info.ftLastWriteTime) == 0;
+bool SameFile(const CachedFile& c, const WIN32_FILE_ATTRIBUTE_DATA& now) {
+  return c.sizeHigh == now.nFileSizeHigh && c.sizeLow == now.nFileSizeLow &&
+         ::CompareFileTime(&c.written, &now.ftLastWriteTime) == 0 &&
+         ::CompareFileTime(&c.created, &now.ftCreationTime) == 0;
 }
 
 }  // namespace
@@ -100,12 +107,23 @@ const IniDocument& EmptyDocument() {
   return empty;
 }
 
-bool InfoOf(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
-  UniqueHandle handle(::CreateFileA(path.c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return handle.valid() && ::GetFileType(handle.get()) == FILE_TYPE_DISK &&
-         ::GetFileInformationByHandle(handle.get(), info);
+// The path with every part as its folder spells it, as the system names
+// the open file; as given when that cannot be told.
+std::string SpelledAsStored(const std::string& path) {
+  UniqueHandle file(::CreateFileA(path.c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  char spelled[MAX_PATH * 4];
+  const DWORD n = file.valid() ? ::GetFinalPathNameByHandleA(file.get(), spelled, sizeof spelled,
+                                                            FILE_NAME_NORMALIZED)
+                               : 0;
+  return n > 0 && n < sizeof spelled ? std::string(spelled, n) : path;
+}
+
+// What the name gives of a file; false for none, and for a folder.
+bool InfoOf(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA* info) {
+  return ::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, info) &&
+         !(info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // The file as it is now, parsed: kept in the run's caches, or, while no run
@@ -115,24 +133,23 @@ const IniDocument& DocumentFor(const std::string& given, RunCaches::Profiles* sc
   const std::string path = ProfilePath(given);
   RunCaches* run = RunCaches::Current();
   auto& cache = (run ? run->profiles() : *scratch).files;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!InfoOf(path, &info)) {
+  auto it = cache.find(path);
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  if (!InfoOf(it != cache.end() ? it->second.spelled : path, &info)) {
     cache.erase(path);
     return EmptyDocument();
   }
-  auto it = cache.find(path);
   if (it != cache.end() && SameFile(it->second, info)) return it->second.doc;
   cache.erase(path);
   CurrentFile current;
   if (ReadCurrent(path, &current) != Reading::kRead) return EmptyDocument();
   const IniFileText file(current.bytes);
   CachedFile& entry = cache[path];
-  entry.volume = current.info.dwVolumeSerialNumber;
-  entry.indexHigh = current.info.nFileIndexHigh;
-  entry.indexLow = current.info.nFileIndexLow;
+  entry.spelled = SpelledAsStored(path);
   entry.sizeHigh = current.info.nFileSizeHigh;
   entry.sizeLow = current.info.nFileSizeLow;
   entry.written = current.info.ftLastWriteTime;
+  entry.created = current.info.ftCreationTime;
   entry.doc = IniDocument::Parse(file.text(), file.charset());
   return entry.doc;
 }
@@ -197,8 +214,18 @@ bool WriteProfileString(const std::string& given, const std::string& section,
   if (!turn.taken())
     return fail(path + " stayed locked by another run for " + std::to_string(kTurnWaitMs / 1000) +
                 " s");
+  // A file that another process keeps open without sharing its reading is
+  // waited for, as its replace is.
   CurrentFile current;
-  if (ReadCurrent(path, &current) == Reading::kFailed) {
+  Reading reading = Reading::kFailed;
+  RetryWhileHeld(
+      [&] {
+        current = CurrentFile();
+        reading = ReadCurrent(path, &current);
+        return reading != Reading::kFailed;
+      },
+      {path});
+  if (reading == Reading::kFailed) {
     // A handle to something else than a file on a disk fails with no code.
     const DWORD code = ::GetLastError();
     return fail("cannot read " + path + (code ? ": " + SystemErrorText(code) : std::string()));
@@ -207,7 +234,8 @@ bool WriteProfileString(const std::string& given, const std::string& section,
   // never write it; the system may still let a move replace it.
   if (current.exists && (current.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
     return fail(SystemErrorText(ERROR_ACCESS_DENIED));
-  const std::optional<std::string> updated = SetIniFileEntry(current.bytes, section, key, value);
+  const std::optional<std::string> updated =
+      SetIniFileEntry(current.bytes, section, key, value, kWindowsNewFileLineEnd);
   if (!updated) return fail(kEntryNotStorable);
   std::string error;
   const bool saved = SaveFileAtomically(path, *updated, &error);

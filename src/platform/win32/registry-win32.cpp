@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "win32.h"
 
 namespace platform {
@@ -152,6 +153,18 @@ bool DeleteEmptyRegistryKey(uint32_t root, const std::string& path, std::string*
   }
   result = ::RegDeleteKeyExA(RootHandle(root), path.c_str(), kView, 0);
   return result == ERROR_FILE_NOT_FOUND || Succeeded(result, error);
+}
+
+// The keys that kKeyAccess sends elsewhere: HKEY_LOCAL_MACHINE\Software
+// and the keys below it, unless the path already names the 32-bit node.
+std::string RegistryKeyPlace(uint32_t root, const std::string& path) {
+  if (root != kHKeyLocalMachine) return path;
+  const size_t end = path.find('\\');
+  if (AnsiUpperCase(path.substr(0, end)) != "SOFTWARE") return path;
+  const size_t next = path.find_first_not_of('\\', end == std::string::npos ? path.size() : end);
+  const std::string rest = next == std::string::npos ? std::string() : path.substr(next);
+  if (AnsiUpperCase(rest.substr(0, rest.find('\\'))) == "WOW6432NODE") return path;
+  return path.substr(0, end) + "\\WOW6432Node" + (rest.empty() ? "" : "\\" + rest);
 }
 
 }  // namespace platform

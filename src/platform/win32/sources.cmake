@@ -18,6 +18,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/files-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hash-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/held-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-list-win32.cpp
@@ -27,6 +28,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/registry-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run-lock-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/signature-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/save-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system-module.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text-win32.cpp

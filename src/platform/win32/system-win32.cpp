@@ -98,12 +98,14 @@ std::string ManualPointer() {
 }
 
 // As the system's own GUI programs answer /?: an information box; where
-// nobody would see it, on standard output.
+// nobody would see it, or no box can be shown (no button's number for an
+// answer), on standard output.
 bool ShowInformation(const std::string& title, const std::string& text) {
-  if (!WindowStationVisible())
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-           std::fflush(stdout) == 0;
-  return ::MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_ICONINFORMATION | MB_OK) != 0;
+  if (WindowStationVisible() &&
+      ::MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_ICONINFORMATION | MB_OK) > 0)
+    return true;
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+         std::fflush(stdout) == 0;
 }
 
 }  // namespace platform
