@@ -11,7 +11,8 @@ using Sha256Digest = std::array<unsigned char, 32>;
 /// cryptographic library (loaded on first use, so a run that hashes nothing
 /// never loads it) while the file is read once, from start to end, through
 /// one open handle, a block at a time. False, with the reason in *error, when
-/// the file cannot be opened or read, is no regular file, or the library is
+/// the file cannot be opened or read, is no regular file, is a symbolic link
+/// (on Linux, where a move puts the link itself in place), or the library is
 /// missing.
 bool FileSha256(const std::string& path, Sha256Digest* digest, std::string* error);
 
