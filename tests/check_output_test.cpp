@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OutputCase{"Plain", "a.ini:3: warning: x\nnext\n", "a.ini:3: warning: x\nnext\n"},
         OutputCase{"Escape", "KEY=\x1b[2J\x1b]0;title\a\n", "KEY=\\x1b[2J\\x1b]0;title\\x07\n"},
-        OutputCase{"TabReturnNulDelete", std::string("a\tb\rc\0d\x7f\n", 10),
+        OutputCase{"TabReturnNulDelete", std::string("a\tb\rc\0d\x7f\n", 9),
                    "a\\x09b\\x0dc\\x00d\\x7f\n"},
         // The C1 controls in UTF-8 act as ESC does; other letters pass.
         OutputCase{"C1InUtf8", "\xc2\x9b" "2J \xc3\xb3\xc5\xbc \xc2\xa0\n",
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 // plan and --hash.
 TEST(UpdCheckOutput, ScriptTextIsShownSafely) {
   TempDir dir;
-  const std::string huge(5 << 20, 'v');
+  const std::string huge(1 << 20, 'v');
   WriteFile(dir / "UPDATE.INI", "[OPER1]\nTYP=COPY\nFILE=sh\x1b[2Jop\n\x1b]0;owned\x07\nKEY=" +
                                     huge + "\n[OPER2]\nTYP=INI\nFILE=x.ini\nSECTION=S\nPARAM=P\n"
                                     "VALUE=" + huge + "\x1b\n");
@@ -79,7 +79,8 @@ TEST(UpdCheckOutput, ScriptTextIsShownSafely) {
     for (std::string line; std::getline(lines, line);)
       EXPECT_LE(line.size(), 4 * SafeOutput::kWhole) << line.substr(0, 200);
   }
-  EXPECT_NE(RunUpdCheck({"UPDATE.INI"}, dir.path()).output.find("sh\\x1b[2Jop"), std::string::npos);
+  const CheckRun plan = RunUpdCheck({"--plan", "--tool-dir", dir.path(), "-s", "-x"}, dir.path());
+  EXPECT_NE(plan.output.find("sh\\x1b[2Jop"), std::string::npos) << plan.output;
 }
 
 }  // namespace
