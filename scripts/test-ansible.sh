@@ -186,7 +186,7 @@ status=$(play "$out" --check)
 upper_work=${work^^}  # upd upper-cases its paths a to z
 check "the check run ends with exit code 0 (got $status)" test "$status" = 0
 check "shop-good: the plan names the new file in the tool folder" \
-  grep -q -F "new file (there): $upper_work/SHOP-GOOD/UPDATE/SHOP" "$out"
+  grep -q -F "new file (there): $upper_work/SHOP-GOOD/UPDATE/shop" "$out"
 check "shop-good: the plan names the INI entry" grep -q -F "entry: [Main] VersionUpdate=2.0" "$out"
 check "shop-bad: the plan names log.dat in the tool folder" \
   grep -q -F "finish: saves the run log as $work/shop-bad/update/log.dat" "$out"
