@@ -6,12 +6,24 @@
 
 namespace bench {
 
+/// A name and a number after it: Numbered("K", 12) is "K12".
+inline std::string Numbered(const char* name, long number) {
+  std::string text = name;
+  text += std::to_string(number);
+  return text;
+}
+
 /// A file of that many entries, 100 keys a section: [S0] K0=V0 ...
 inline std::string IniWithEntries(int entries) {
   std::string text;
   for (int i = 0; i < entries; ++i) {
-    if (i % 100 == 0) text += "[S" + std::to_string(i / 100) + "]\r\n";
-    text += "K" + std::to_string(i) + "=V" + std::to_string(i) + "\r\n";
+    if (i % 100 == 0) {
+      text += Numbered("[S", i / 100);
+      text += "]\r\n";
+    }
+    text += Numbered("K", i);
+    text += Numbered("=V", i);
+    text += "\r\n";
   }
   return text;
 }
@@ -30,9 +42,9 @@ inline std::string ScriptWithEntries(int entries) {
 inline void WriteCase(int i, int entries, std::string* section, std::string* key,
                       std::string* value) {
   const int entry = i % entries;
-  *section = "S" + std::to_string(entry / 100);
-  *key = "K" + std::to_string(entry);
-  *value = "W" + std::to_string(i);
+  *section = Numbered("S", entry / 100);
+  *key = Numbered("K", entry);
+  *value = Numbered("W", i);
 }
 
 /// The i-th reading of the script figure: the sections in turn, each key of one.

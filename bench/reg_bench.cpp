@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Registry.h"
+#include "ini_cases.h"
 #include "platform/caches.h"
 #include "platform/system.h"
 
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     TRegistry registry;
     registry.SetRootKey(kHKeyCurrentUser);
     registry.OpenKey("Software\\Bench", true);
-    registry.WriteString("V" + std::to_string(i % values), "W" + std::to_string(i));
+    registry.WriteString(bench::Numbered("V", i % values), bench::Numbered("W", i));
     registry.CloseKey();
   }
   const double perWrite =

@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
+# Only the programs the demo runs, not the tests and benchmarks.
+cmake --build --preset release --target upd upd-check sampleapp_1_0 sampleapp_2_0
 
 build=build/release
 work=$(mktemp -d /tmp/upd-demo.XXXXXX)

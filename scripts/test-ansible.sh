@@ -108,7 +108,8 @@ YAML
   printf 'all:\n  children:\n    shops:\n      vars:\n'
   printf '        %s\n' "ansible_connection: local" \
     "ansible_python_interpreter: \"{{ ansible_playbook_python }}\"" \
-    "upd_binary: \"$PWD/$build/upd\"" "upd_start_again: true" "upd_log_dest: \"$work/logs\""
+    "upd_binary: \"$PWD/$build/upd\"" "upd_check_binary: \"$PWD/$build/upd-check\"" \
+    "upd_start_again: true" "upd_log_dest: \"$work/logs\""
   printf '      hosts:\n'
   host_vars shop-good publisher
   host_vars shop-bad publisher
@@ -172,10 +173,11 @@ status=0
 check "the failure message in every case" test "$status" = 0
 [ "$status" = 0 ] || cat "$work/messages.out"
 
-play() {  # output file: runs the example playbook, prints its exit status
-  local status=0
-  "${ansible_env[@]}" timeout 600 ansible-playbook -i "$work/inventory.yml" deploy/ansible/update.yml \
-    >"$1" 2>&1 || status=$?
+play() {  # output file, then ansible-playbook's options: runs the example playbook, prints its exit status
+  local status=0 out=$1
+  shift
+  "${ansible_env[@]}" timeout 600 ansible-playbook -i "$work/inventory.yml" "$@" \
+    deploy/ansible/update.yml >"$out" 2>&1 || status=$?
   echo "$status"
 }
 recap() {  # output file, host, field: the host's count in the play recap
@@ -200,6 +202,25 @@ old_good=$(eventually application_of shop-good)
 eventually application_of shop-bad >/dev/null
 old_untrusted=$(eventually application_of shop-untrusted)
 eventually test -s "$work/shop-good/sampleapp.log"
+
+# --- a check run: upd-check's plan for each host, and nothing changed -------------
+out=$work/check.out
+status=$(play "$out" --check)
+upper_work=${work^^}  # upd upper-cases its paths a to z
+check "the check run ends with exit code 0 (got $status)" test "$status" = 0
+check "shop-good: the plan names the new file in the tool folder" \
+  grep -q -F "new file (there): $upper_work/SHOP-GOOD/UPDATE/shop" "$out"
+check "shop-good: the plan names the INI entry" grep -q -F "entry: [Main] VersionUpdate=2.0" "$out"
+check "shop-bad: the plan names log.dat in the tool folder" \
+  grep -q -F "finish: saves the run log as $work/shop-bad/update/log.dat" "$out"
+check "shop-good: the application kept, and running" \
+  cmp -s "$work/shop-good/shop" "$build/tools/sampleapp_1_0"
+check "shop-good: the application still running" running "$old_good"
+for host in shop-good shop-bad; do
+  check "$host: no tool folder made" test ! -e "$work/$host/update"
+  check "$host: the check's folder removed" \
+    test -z "$(find "$work/$host" -maxdepth 1 -name '.upd-check.*')"
+done
 
 out=$work/first.out
 status=$(play "$out")
@@ -247,6 +268,7 @@ check "shop-good: the fetched log.dat is still that run's" \
   test "$log_before" = "$(cat "$work/logs/shop-good/log.dat")"
 
 if ((failures)); then
+  echo "--- check run:"; cat "$work/check.out"
   echo "--- first play:"; cat "$work/first.out"
   echo "--- second play:"; cat "$work/second.out"
   echo "test-ansible: $failures checks failed" >&2

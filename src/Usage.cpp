@@ -1,5 +1,6 @@
 #include "Usage.h"
 
+#include "Text.h"
 #include "platform/path.h"
 #include "platform/system.h"
 
@@ -24,17 +25,35 @@ std::string UsageText() {
          "Switches start with " +
          prefixes +
          ", in any letter case. A single argument is ignored: the update\n"
-         "then runs with every default.\n"
+         "then runs with every default. Where any argument asks for help or the\n"
+         "version (--help, -h, -?, --version), upd answers and does nothing else.\n"
          "Manual: " +
          platform::ManualPointer() + "\n";
+}
+
+enum class Request { kNone, kHelp, kVersion };
+
+// What an argument asks for. The words are taken in any letter case, "--" before the long names and one
+// switch prefix before any of them, so that no spelling of a request for
+// help runs an update with the rights of whoever asked.
+Request RequestOf(const std::string& argument) {
+  const std::string word = UpperAZ(argument);
+  if (word == "--HELP") return Request::kHelp;
+  if (word == "--VERSION") return Request::kVersion;
+  if (word.size() < 2 || !platform::IsSwitchPrefix(word[0])) return Request::kNone;
+  const std::string name = word.substr(1);
+  if (name == "HELP" || name == "H" || name == "?") return Request::kHelp;
+  if (name == "VERSION") return Request::kVersion;
+  return Request::kNone;
 }
 
 }  // namespace
 
 std::optional<std::string> AnswerToRequest(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 1) return std::nullopt;
-  const std::string& only = arguments[0];
-  if (only == "--help" || (only == "/?" && platform::IsSwitchPrefix('/'))) return UsageText();
-  if (only == "--version") return std::string("upd ") + kVersion + "\n";
+  for (const std::string& argument : arguments) {
+    const Request request = RequestOf(argument);
+    if (request == Request::kHelp) return UsageText();
+    if (request == Request::kVersion) return std::string("upd ") + kVersion + "\n";
+  }
   return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Text.h"
 #include "support/CheckRun.h"
 #include "support/Command.h"
@@ -97,6 +99,45 @@ TEST(UpdCheckHash, UnwritableScriptIsAnErrorWithTheReason) {
     GTEST_SKIP() << "no private mount namespace here: " << run.report;
   EXPECT_EQ(run.report, "");
   EXPECT_EQ(ReadFile(dir / "update/UPDATE.INI"), script);
+}
+
+// A script its owner marked read-only keeps every byte, also for root, who
+// could replace it; one whose checksums are right already needs no write.
+TEST(UpdCheckHash, ReadOnlyScriptStaysAsItIs) {
+  TempDir dir;
+  WriteFile(dir / "shop", "abc");
+  const std::string script = "[OPER1]\nTYP=COPY\nFILE=shop\n";
+  WriteFile(dir / "UPDATE.INI", script);
+  std::filesystem::permissions(dir / "UPDATE.INI", std::filesystem::perms(0444));
+  const CheckRun refused = RunUpdCheck({"--hash", "UPDATE.INI"}, dir.path());
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.output, "");
+  EXPECT_EQ(ReadFile(dir / "UPDATE.INI"), script);
+  EXPECT_EQ(std::filesystem::status(dir / "UPDATE.INI").permissions(),
+            std::filesystem::perms(0444));
+
+  const std::string hashed = script + "SHA256=" + kAbc + "\n";
+  std::filesystem::permissions(dir / "UPDATE.INI", std::filesystem::perms(0644));
+  WriteFile(dir / "UPDATE.INI", hashed);
+  std::filesystem::permissions(dir / "UPDATE.INI", std::filesystem::perms(0444));
+  const CheckRun unchanged = RunUpdCheck({"--hash", "UPDATE.INI"}, dir.path());
+  EXPECT_EQ(unchanged.exitCode, 0);
+  EXPECT_EQ(unchanged.output, "[OPER1] shop " + kAbc + "\n");
+  EXPECT_EQ(ReadFile(dir / "UPDATE.INI"), hashed);
+}
+
+// A new file that is a symbolic link would go in place as the link: its
+// checksum is not taken through it.
+TEST(UpdCheckHash, NewFileThatIsALinkWritesNothing) {
+  TempDir dir;
+  WriteFile(dir / "elsewhere", "abc");
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "shop");
+  const std::string script = "[OPER1]\nTYP=COPY\nFILE=shop\n";
+  WriteFile(dir / "UPDATE.INI", script);
+  const CheckRun run = RunUpdCheck({"--hash", "UPDATE.INI"}, dir.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(ReadFile(dir / "UPDATE.INI"), script);
 }
 
 TEST(UpdCheckHash, WrongUseAndUnreadableScriptAreErrors) {

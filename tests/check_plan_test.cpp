@@ -368,4 +368,46 @@ TEST(UpdCheckPlan, AUnitShowsItsPreflight) {
   EXPECT_FALSE(sc.Exists("app/shop"));
 }
 
+// Without -w or -z the program path is a folder, which no process runs:
+// the run terminates nothing, before the operations or for SHUTDOWN, and
+// the plan says so instead of naming the folder as a program.
+TEST(UpdCheckPlan, WithoutAProgramNothingIsTerminated) {
+  Scenario sc;
+  sc.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=COPY\nFILE=shop\nSHUTDOWN=1\n");
+  const CheckRun plan =
+      RunUpdCheck({"--plan", "--tool-dir", sc.Path("app/update/"), "-s", "-d"}, sc.root().path());
+  ASSERT_EQ(plan.exitCode, 0) << plan.output;
+  const auto blocks = ParsePlan(plan.output);
+  const std::string nothing = "terminates nothing: no program file is named (-w or -z), and no "
+                              "process runs the folder " + sc.Expand("{APP}");
+  EXPECT_EQ(Value(blocks.at("start"), ""), nothing);
+  EXPECT_EQ(Value(blocks.at("OPER1"), "closes first"), nothing);
+  EXPECT_EQ(plan.output.find("every running"), std::string::npos) << plan.output;
+}
+
+// An INI section that writes the script itself: the plan marks it, since
+// the run reads the script again after the write and may then differ from
+// the plan, as it does here.
+TEST(UpdCheckPlan, WriteIntoTheScriptItselfIsMarked) {
+  Scenario sc;
+  sc.Write("app/update/new.so", "new");
+  sc.Write("app/update/UPDATE.INI",
+           "[OPER1]\nTYP=INI\nFILE=update/UPDATE.INI\nSECTION=OPER2\nPARAM=FILE\nVALUE=new.so\n"
+           "[OPER2]\nTYP=COPY\n");
+  const CheckRun plan =
+      RunUpdCheck({"--plan", "--tool-dir", sc.Path("app/update/"), "-s", "-x"}, sc.root().path());
+  ASSERT_EQ(plan.exitCode, 0) << plan.output;
+  const auto blocks = ParsePlan(plan.output);
+  ASSERT_TRUE(blocks.count("OPER1")) << plan.output;
+  EXPECT_TRUE(HasLine(blocks.at("OPER1"),
+                      "INI file (the update script itself: the run reads it again after this "
+                      "write, so what follows may differ from this plan)"))
+      << plan.output;
+  EXPECT_EQ(Value(blocks.at("OPER1"), "INI file"), sc.Path("app/update/UPDATE.INI"));
+
+  const Scenario::Result r = sc.Run({"-s", "-x"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(sc.Read("app/new.so"), "new");  // the plan foresaw no FILE, so no move
+}
+
 }  // namespace

@@ -55,7 +55,7 @@ std::string Masked(const Scenario& s, const std::string& text) {
   for (char& ch : wineUpper) ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
   for (const std::string& root : {s.Path(""), WinePath(s.Path("")), wineUpper})
     for (size_t at; (at = named.find(root)) != std::string::npos;)
-      named.replace(at, root.size(), "/");
+      named.replace(at, root.size(), 1, '/');
   return std::regex_replace(named, digits, "#");
 }
 

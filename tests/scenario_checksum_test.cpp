@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <optional>
 
 #include "support/CheckRun.h"
@@ -222,6 +223,30 @@ TEST(ChecksumScenario, ChecksumsWrittenByUpdCheckLetTheRunReplace) {
   EXPECT_EQ(s.Read("app/shop"), kNew);
   EXPECT_EQ(s.Read("app/extra.so"), "abc");
   EXPECT_EQ(s.ReadIni("app/shop.ini"), "[Main]\nVersionUpdate=2.0\n");
+}
+
+// A new file that is a symbolic link would go in place as the link, which
+// then points elsewhere or nowhere: the checksum is not taken through it, so
+// the copy fails as unreadable, whether the link points into the tool folder
+// (which the move leaves behind) or anywhere else.
+TEST(ChecksumScenario, NewFileThatIsALinkIsUnreadable) {
+  if (UnderWine()) GTEST_SKIP() << "a link on Wine's Z: drive is the file it points to";
+  for (const char* target : {"shop.real", "../../elsewhere/shop"}) {
+    SCOPED_TRACE(target);
+    Scenario s;
+    s.Write("app/shop", "OLD");
+    s.Write("app/update/shop.real", kNew);
+    s.Write("elsewhere/shop", kNew);
+    std::filesystem::create_symlink(target, s.Path("app/update/shop"));
+    s.Write("app/update/UPDATE.INI", Script("shop", "SHA256=" + kDigest));
+    const Scenario::Result r = s.Run({"-s", "-x"});
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(CopyLinesAfterAges(s.LogLines()),
+              std::vector<std::string>{s.Expand(kDetail + "SHA256 unreadable:{TOOLUP}shop")});
+    EXPECT_EQ(s.Read("app/shop"), "OLD");
+    EXPECT_TRUE(std::filesystem::is_symlink(s.Path("app/update/shop")));
+    EXPECT_FALSE(s.Exists("app/shop.ini"));
+  }
 }
 
 // The checked replacement of shop, run under strace watching the new file,

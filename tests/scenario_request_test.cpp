@@ -9,7 +9,7 @@ namespace {
 
 struct RequestCase {
   const char* name;
-  const char* argument;
+  std::vector<std::string> arguments;
   const char* answer;  // its beginning
   bool onlyWhereSlashBeginsSwitches;
 };
@@ -22,7 +22,7 @@ TEST_P(Request, IsAnsweredAndNothingRuns) {
   s.Write("app/shop", "OLD");
   s.Write("app/update/shop", "NEW");
   s.Write("app/update/UPDATE.INI", "[OPER1]\nTYP=COPY\nFILE=shop\nRESTARTWINDOWS=1\n");
-  Scenario::Result r = s.Run({c.argument});
+  Scenario::Result r = s.Run(c.arguments);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   if (c.onlyWhereSlashBeginsSwitches && !UnderWine()) {
     // Here a single argument like any other: ignored, and the update runs.
@@ -60,9 +60,20 @@ TEST(RequestNobodySees, IsAnsweredOnStandardOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, Request,
-    testing::Values(RequestCase{"Help", "--help", "usage: upd ", false},
-                    RequestCase{"Version", "--version", "upd " UPD_EXPECTED_VERSION, false},
-                    RequestCase{"SlashQuestionMark", "/?", "usage: upd ", true}),
+    testing::Values(RequestCase{"Help", {"--help"}, "usage: upd ", false},
+                    RequestCase{"Version", {"--version"}, "upd " UPD_EXPECTED_VERSION, false},
+                    RequestCase{"SlashQuestionMark", {"/?"}, "usage: upd ", true},
+                    // Asked among the switches of a run, in any spelling, the
+                    // tool still only answers.
+                    RequestCase{"HelpAfterSilent", {"--help", "-s"}, "usage: upd ", false},
+                    RequestCase{"SilentThenHelp", {"-s", "--help"}, "usage: upd ", false},
+                    RequestCase{"UpperCase", {"--HELP"}, "usage: upd ", false},
+                    RequestCase{"OneDash", {"-help"}, "usage: upd ", false},
+                    RequestCase{"QuestionMark", {"-?"}, "usage: upd ", false},
+                    RequestCase{"H", {"-s", "-d", "-h"}, "usage: upd ", false},
+                    RequestCase{"VersionAmongSwitches", {"-s", "-Version"},
+                                "upd " UPD_EXPECTED_VERSION, false},
+                    RequestCase{"SlashQuestionMarkSilent", {"/?", "-s"}, "usage: upd ", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

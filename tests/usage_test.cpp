@@ -28,9 +28,23 @@ INSTANTIATE_TEST_SUITE_P(
                     RequestCase{"Version", {"--version"}, "upd " UPD_EXPECTED_VERSION "\n"},
                     // '/' begins every absolute path here, not switches.
                     RequestCase{"SlashQuestionMarkIsNoSwitchHere", {"/?"}, std::nullopt},
-                    RequestCase{"OtherLetterCase", {"--HELP"}, std::nullopt},
+                    RequestCase{"SlashHelpAmongOthersIsNoSwitchHere", {"/help", "-s"},
+                                std::nullopt},
+                    RequestCase{"OtherLetterCase", {"--HELP"}, "usage: upd [-s]"},
+                    RequestCase{"OneDash", {"-Help"}, "usage: upd [-s]"},
+                    RequestCase{"H", {"-s", "-H"}, "usage: upd [-s]"},
+                    RequestCase{"QuestionMark", {"-?", "-s"}, "usage: upd [-s]"},
+                    RequestCase{"OneDashVersion", {"-s", "-VERSION"}, "upd " UPD_EXPECTED_VERSION},
+                    RequestCase{"FirstRequestDecides", {"--version", "--help"}, "upd "},
+                    RequestCase{"AfterASwitch", {"-s", "--help"}, "usage: upd [-s]"},
+                    RequestCase{"AmongOtherArguments", {"--help", "-s"}, "usage: upd [-s]"},
+                    RequestCase{"AsAValue", {"-w", "-h"}, "usage: upd [-s]"},
+                    // Only the words themselves: not a path or a switch that holds them.
+                    RequestCase{"WordWithoutPrefix", {"help", "-s"}, std::nullopt},
+                    RequestCase{"LongerWord", {"-helper", "-s"}, std::nullopt},
+                    RequestCase{"PathEndingInHelp", {"-w", "/opt/--help"}, std::nullopt},
+                    RequestCase{"TwoDashesShortName", {"--h", "-s"}, std::nullopt},
                     RequestCase{"SingleSwitch", {"-s"}, std::nullopt},
-                    RequestCase{"AmongOtherArguments", {"--help", "-s"}, std::nullopt},
                     RequestCase{"NoArguments", {}, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 

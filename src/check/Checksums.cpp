@@ -1,5 +1,7 @@
 #include "check/Checksums.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "Checksum.h"
@@ -18,6 +20,14 @@ struct Found {
   std::string fileName;
   std::string digest;
 };
+
+// Whether the owner may not write the file: the read-only attribute on
+// Windows, no write bit for the owner on Linux.
+bool MarkedReadOnly(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::perms perms = std::filesystem::status(path, error).permissions();
+  return !error && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
+}
 
 }  // namespace
 
@@ -56,6 +66,16 @@ int WriteChecksums(std::ostream& out, std::ostream& err, const std::string& scri
   });
   if (failed) {
     err << script << ": nothing written\n";
+    return 2;
+  }
+  // A script its owner marked read-only stays as it is, as Windows keeps it,
+  // even where root rights or a writable folder would let it be replaced.
+  const bool writes = std::any_of(found.begin(), found.end(), [&](const Found& f) {
+    return reader.ReadString(f.section, script_key::kSha256, "") != f.digest;
+  });
+  if (writes && MarkedReadOnly(script)) {
+    err << script << ": cannot write " << script_key::kSha256
+        << ": the script is marked read-only; nothing written\n";
     return 2;
   }
   for (const Found& f : found) {

@@ -8,11 +8,13 @@
 #include "Journal.h"
 #include "OperationTargets.h"
 #include "Preflight.h"
+#include "PathText.h"
 #include "Registry.h"
 #include "RunSettings.h"
 #include "Script.h"
 #include "ScriptTrust.h"
 #include "UpdateTools.h"
+#include "check/SelfWrite.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/text.h"
@@ -39,8 +41,7 @@ class Planner {
       : out_(out), s_(settings), toolDir_(toolDir), script_(settings.FconfigFile) {}
 
   void Run() {
-    out_ << "start: terminates every running process whose program file is " << ApplicationPath()
-         << "\n";
+    out_ << "start: " << Closes() << "\n";
     if (platform::FileExists(JournalPath(toolDir_)))
       out_ << "start: finishes the clean-up of, or rolls back, the run that left "
            << JournalPath(toolDir_) << "\n";
@@ -93,6 +94,17 @@ class Planner {
 
   std::string ApplicationPath() const { return p_mkpath(s_.FAppDir, s_.FCloseApplication, ""); }
 
+  // What closing the application does: a path that names a folder (no -w
+  // or -z with a program file) is no process's program file.
+  std::string Closes() const {
+    const std::string path = ApplicationPath();
+    if (ExtractFileName(path).empty())
+      return "terminates nothing: no program file is named (-w or -z), and no process runs "
+             "the folder " +
+             path;
+    return "terminates every running process whose program file is " + path;
+  }
+
   // Whether a file is there when the run reaches this operation.
   bool There(const std::string& path) const {
     auto known = changed_.find(path);
@@ -110,8 +122,7 @@ class Planner {
         CopyTargets(script_.ReadString(section, script_key::kFile, ""), s_.FAppDir, toolDir_);
     CheckRestart(section);
     if (!shutdown.empty())
-      out_ << "  closes first (SHUTDOWN=" << shutdown << "): every running " << ApplicationPath()
-           << "\n";
+      out_ << "  closes first (SHUTDOWN=" << shutdown << "): " << Closes() << "\n";
     const std::string checksum = script_.ReadString(section, script_key::kSha256, "");
     // Such a copy counts as failed unless its new file is put in place.
     const bool counts = IsSpecialApplication(t.LFileName) || !checksum.empty();
@@ -192,7 +203,13 @@ class Planner {
       out_ << "  writes nothing: FILE is empty\n";
       return true;
     }
-    out_ << "  INI file: " << IniTargetPath(s_.FAppDir, file) << "\n";
+    const std::string target = IniTargetPath(s_.FAppDir, file);
+    out_ << "  INI file"
+         << (WritesTheScript(target, s_.FconfigFile)
+                 ? " (the update script itself: the run reads it again after this write, so "
+                   "what follows may differ from this plan)"
+                 : "")
+         << ": " << target << "\n";
     if (!platform::ProfileEntryStorable(key, param, value)) {
       out_ << "  entry (refused, it cannot be stored as one entry: the write fails, and the run "
               "ends here): ["

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <source_location>
 #include <unordered_map>
 #include <vector>
 
@@ -10,8 +11,10 @@
 #include "NumberText.h"
 #include "OperationTargets.h"
 #include "PathText.h"
+#include "RunSettings.h"
 #include "Script.h"
 #include "Text.h"
+#include "check/SelfWrite.h"
 #include "platform/path.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -118,8 +121,12 @@ class Checker {
   void Warn(const char* kind, size_t line, std::string text) {
     found_.push_back({line, Diagnostic::kWarning, std::move(text), kind});
   }
-  void Error(size_t line, std::string text) {
-    found_.push_back({line, Diagnostic::kError, std::move(text)});
+  // An error's kind is the place that finds it: one place gives one kind
+  // of error, for whichever section it finds it in.
+  void Error(size_t line, std::string text,
+             std::source_location where = std::source_location::current()) {
+    found_.push_back(
+        {line, Diagnostic::kError, std::move(text), "error@" + std::to_string(where.line())});
   }
 
   // The section the readings find: the first one of that name.
@@ -311,6 +318,13 @@ class Checker {
     }
   }
 
+  // The application directory of upd lying beside the script, run without
+  // -w or -z, or with a program in the parent folder: the usual layout.
+  std::string DefaultAppDir() const {
+    std::vector<std::string> openingLines;
+    return ReadRunSettings({}, ExtractFilePath(script_.FileName()), &openingLines).FAppDir;
+  }
+
   // Allowed, and used as written, but seldom meant: worth a look before
   // the script ships.
   void WarnOutside(size_t line, const std::string& file, const char* does) {
@@ -369,6 +383,12 @@ class Checker {
                file);
     }
     if (ClimbsOut(file)) WarnOutside(fileLine, file, "writes the file");
+    if (!file.empty() && WritesTheScript(IniTargetPath(DefaultAppDir(), file), script_.FileName()))
+      Warn("an INI FILE that is the script itself", fileLine,
+           Quoted(script_key::kFile, file) +
+               " is the update script itself, where upd lies beside it: the run reads the "
+               "script again after this write, so the rest of the run may differ from what "
+               "upd-check and upd-check --plan show");
     if (!file.empty()) CheckStorable(section);
     const std::string param = script_.ReadString(section.name, script_key::kParam, "");
     if (!IsVersionEntry(param) && UpperAZ(param) == "VERSIONUPDATE")
@@ -478,34 +498,43 @@ class Checker {
 
 namespace {
 
-// A script of many repeated keys would otherwise give a warning per line:
-// of each kind the first ones are shown, then one line counts them all.
+// A script of many repeated keys, or of many sections after a gap, would
+// otherwise give a finding per line: of each kind the first ones are shown,
+// then one line counts them all.
 constexpr size_t kShownOfAKind = 20;
 
 std::vector<Diagnostic> Summarised(std::vector<Diagnostic> found) {
   struct Count {
     size_t all = 0;
     size_t firstLine = 0;
+    Diagnostic::Severity severity = Diagnostic::kWarning;
   };
   std::unordered_map<std::string, Count> counts;
   std::vector<std::string> summarised;  // kinds in the order they overflowed
   std::vector<Diagnostic> shown;
   for (Diagnostic& d : found) {
-    if (d.severity == Diagnostic::kWarning && !d.kind.empty()) {
+    if (!d.kind.empty()) {
       Count& count = counts[d.kind];
-      if (++count.all == 1) count.firstLine = d.line;
+      if (++count.all == 1) count = {1, d.line, d.severity};
       if (count.all == kShownOfAKind + 1) summarised.push_back(d.kind);
       if (count.all > kShownOfAKind) continue;
     }
     shown.push_back(std::move(d));
   }
+  const std::string onlyFirst = " in all; only the first " + std::to_string(kShownOfAKind) +
+                                " are shown";
   for (const std::string& kind : summarised) {
     const Count& count = counts[kind];
-    shown.push_back({0, Diagnostic::kWarning,
-                     "the warning of line " + std::to_string(count.firstLine) + " (" + kind +
-                         ") is given " + std::to_string(count.all) +
-                         " times in all; only the first " + std::to_string(kShownOfAKind) +
-                         " are shown"});
+    const std::string line = std::to_string(count.firstLine);
+    const std::string all = std::to_string(count.all);
+    if (count.severity == Diagnostic::kWarning)
+      shown.push_back({0, Diagnostic::kWarning,
+                       "the warning of line " + line + " (" + kind + ") is given " + all +
+                           " times" + onlyFirst});
+    else
+      shown.push_back({0, Diagnostic::kError,
+                       "errors like the one of line " + line + " are given " + all + " times" +
+                           onlyFirst});
   }
   return shown;
 }

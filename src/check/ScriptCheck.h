@@ -9,13 +9,14 @@ struct Diagnostic {
   size_t line;  // counted from 1; 0 for the script as a whole
   Severity severity;
   std::string text;
-  /// What a warning is about, the same for every warning of its kind; a
-  /// kind shown many times is summarised (see CheckScript).
+  /// What a warning is about, the same for every warning of its kind (for
+  /// an error, the place in the checker that found it); a kind shown many
+  /// times is summarised (see CheckScript).
   std::string kind = {};
 };
 
 /// Every silent pitfall of the update script at path, read as upd reads it,
-/// in line order. An unreadable script gives one error. Of the warnings of
+/// in line order. An unreadable script gives one error. Of the findings of
 /// one kind only the first 20 are given, then one that counts them all.
 std::vector<Diagnostic> CheckScript(const std::string& path);
 

@@ -2,6 +2,8 @@
 add_library(updcheck STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Checksums.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Plan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SafeOutput.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SelfWrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Signing.cpp
 )

@@ -8,6 +8,7 @@
 #include "Text.h"
 #include "check/Checksums.h"
 #include "check/Plan.h"
+#include "check/SafeOutput.h"
 #include "check/ScriptCheck.h"
 #include "check/Signing.h"
 #include "platform/caches.h"
@@ -121,6 +122,8 @@ int Sign(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   platform::InitLocale();
   const platform::RunCaches caches;  // what the check keeps of the files it reads
+  // Every message may quote the script, which may come from anywhere.
+  const SafeOutput safeOut(std::cout), safeErr(std::cerr);
   const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;

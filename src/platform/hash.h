@@ -13,7 +13,8 @@ using Sha256Digest = std::array<unsigned char, 32>;
 /// one open handle, a block at a time. The bytes hashed are then made
 /// durable, so that a power cut cannot take from the file what was checked.
 /// False, with the reason in *error, when the file cannot be opened, read or
-/// synced, is no regular file, or the library is missing.
+/// synced, is no regular file, is a symbolic link (on Linux, where a move
+/// puts the link itself in place), or the library is missing.
 bool FileSha256(const std::string& path, Sha256Digest* digest, std::string* error);
 
 }  // namespace platform

@@ -15,8 +15,13 @@ std::string ShellQuoted(const std::string& word) {
 }  // namespace
 
 CheckRun RunUpdCheck(const std::vector<std::string>& args, const std::string& workingDir) {
-  std::string command = "cd " + ShellQuoted(workingDir) + " && timeout 60 " + UPD_CHECK_BINARY;
-  for (const std::string& a : args) command += " " + ShellQuoted(a);
+  std::string command = "cd ";
+  command += ShellQuoted(workingDir);
+  command += " && timeout 60 " UPD_CHECK_BINARY;
+  for (const std::string& a : args) {
+    command += ' ';
+    command += ShellQuoted(a);
+  }
   CheckRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return run;

@@ -118,7 +118,7 @@ IniFileText::IniFileText(std::string_view bytes) {
     encoding_ = little ? IniEncoding::kUtf16Le : IniEncoding::kUtf16Be;
     bytes.remove_prefix(2);
     text_ = FromUtf16(bytes, !little);
-    if (bytes.size() % 2) odd_ = bytes.substr(bytes.size() - 1);
+    if (bytes.size() % 2) odd_.assign(1, bytes.back());
   } else if (bytes.starts_with(kUtf8Mark)) {
     encoding_ = IniEncoding::kUtf8;
     text_ = bytes.substr(kUtf8Mark.size());

@@ -18,8 +18,10 @@ std::string TimestampText(std::time_t moment) {
   std::tm tm{};
   localtime_r(&moment, &tm);
   std::string text = Format(nl_langinfo(D_FMT), tm);
-  if (tm.tm_hour != 0 || tm.tm_min != 0 || tm.tm_sec != 0)
-    text += " " + Format(nl_langinfo(T_FMT), tm);
+  if (tm.tm_hour != 0 || tm.tm_min != 0 || tm.tm_sec != 0) {
+    text += ' ';
+    text += Format(nl_langinfo(T_FMT), tm);
+  }
   return text;
 }
 

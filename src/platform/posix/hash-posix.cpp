@@ -61,10 +61,14 @@ bool FileSha256(const std::string& given, Sha256Digest* digest, std::string* err
     return false;
   }
   // Non-blocking, so that a pipe in the file's place is refused, not waited on.
-  UniqueFd fd(::open(ResolveCase(given).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  // Not through a symbolic link: the move puts the link itself in place, so
+  // the digest of the file it points to would vouch for what is not moved.
+  UniqueFd fd(
+      ::open(ResolveCase(given).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
   struct stat st;
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-    *error = std::strerror(errno);
+    *error = errno == ELOOP ? "a symbolic link, which would be moved in place as a link"
+                            : std::strerror(errno);
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
