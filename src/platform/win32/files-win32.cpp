@@ -33,7 +33,9 @@ bool RemoveFile(const std::string& path, std::string* error) {
   const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES &&
                         !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
                         (attributes & FILE_ATTRIBUTE_READONLY);
-  if (readOnly) ::SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  // No attribute left is written as the normal one: a zero changes none.
+  const DWORD cleared = attributes & ~FILE_ATTRIBUTE_READONLY;
+  if (readOnly) ::SetFileAttributesA(path.c_str(), cleared ? cleared : FILE_ATTRIBUTE_NORMAL);
   if (::DeleteFileA(path.c_str())) return true;
   const DWORD code = ::GetLastError();
   if (readOnly) ::SetFileAttributesA(path.c_str(), attributes);
