@@ -13,7 +13,7 @@
 #include <regex>
 #include <set>
 
-#include "Journal.h"
+#include "powercut/Journal.h"
 #include "platform/hash.h"
 #include "support/PowerCut.h"
 #include "support/Scenario.h"
