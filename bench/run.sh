@@ -257,7 +257,8 @@ if [ -x "$WINE" ] && command -v x86_64-w64-mingw32-g++ >/dev/null; then
   winwr="Z:${wr//\//\\}"
   seconds() {
     for _ in 1 2 3; do
-      local start=$(date +%s.%N)
+      local start
+      start=$(date +%s.%N)
       timeout 600 "$WINE" "$@" >/dev/null 2>&1 || true
       awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }'
     done | median

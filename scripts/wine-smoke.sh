@@ -106,6 +106,7 @@ if [[ -f $checkExe ]]; then
     "$hashDir/UPDATE.INI"
   # The plan shows a key below HKEY_LOCAL_MACHINE\Software where upd.exe
   # writes it: in the 32-bit view.
+  # shellcheck disable=SC2016 # $80000002 is the script's own hexadecimal number
   printf '[OPER1]\r\nTYP=REG\r\nROOT=$80000002\r\nKEY=Software\\UpdSmoke\r\nOPER=1\r\nFIELDNAME=V\r\nVALUE=1\r\n' \
     >"$hashDir/UPDATE.INI"
   plan=$(timeout 120 "$wine" "$checkExe" --plan --tool-dir "$(winpath "$hashDir")" 2>/dev/null | tr -d '\r') || true

@@ -70,7 +70,7 @@ TEST(ScenarioAtomic, AFailureAnywhereLeavesEverythingOld) {
       {"INI write", [](const Scenario& s) { fs::create_directories(s.Path("app/new.ini")); },
        "PROC:Rollback: OPER5 failed: EIniFileException: Unable to write to"},
       // The registry store cannot be locked (Linux); a key name longer than
-      // the registry takes (Windows).
+      // the registry takes (Windows, which refuses it at the pre-flight).
       {"REG write",
        [](const Scenario& s) {
          if (UnderWine())
@@ -78,7 +78,8 @@ TEST(ScenarioAtomic, AFailureAnywhereLeavesEverythingOld) {
                    ReplaceAll(s.Read("app/update/UPDATE.INI"), "\\New\n",
                               "\\" + std::string(300, 'n') + "\n"));
        },
-       UnderWine() ? "PROC:Rollback: OPER7 failed: ERegistryException"
+       // Windows tells of the long name already when the pre-flight reads it.
+       UnderWine() ? "----:Preflight: OPER7: Cannot read the registry"
                    : "PROC:Rollback: OPER6 failed: ERegistryException",
        true},
   };
