@@ -198,6 +198,12 @@ std::string Damage(const Scenario& s, const SweepScript& c,
   return damage;
 }
 
+// The name a replaced file's backup has beside it.
+std::string BackupOf(const std::string& path) {
+  const std::filesystem::path file(path);
+  return (file.parent_path() / (std::string("_") + file.filename().string())).string();
+}
+
 // Backups and temporary files anywhere below the root.
 std::vector<std::string> Leftovers(const Scenario& s, const SweepScript& c) {
   std::vector<std::string> found;
@@ -206,11 +212,8 @@ std::vector<std::string> Leftovers(const Scenario& s, const SweepScript& c) {
     if (name.find(".tmp") != std::string::npos || name.starts_with(".upd-move-"))
       found.push_back(e.path().lexically_relative(s.Path("")).string());
   }
-  for (const Replaced& r : c.replaced) {
-    const std::filesystem::path path(r.path);
-    const std::string backup = (path.parent_path() / ("_" + path.filename().string())).string();
-    if (s.Exists(backup)) found.push_back(backup);
-  }
+  for (const Replaced& r : c.replaced)
+    if (s.Exists(BackupOf(r.path))) found.push_back(BackupOf(r.path));
   return found;
 }
 
@@ -224,12 +227,9 @@ std::vector<std::string> Leftovers(const Scenario& s, const SweepScript& c) {
 //   such a "Source not found" of a file with a SHA256 the version entry is
 //   not written.
 std::string LeftByTheOperations(const Scenario& s, const SweepScript& c, const std::string& path) {
-  for (const Replaced& r : c.replaced) {
-    const std::filesystem::path file(r.path);
-    if (path == (file.parent_path() / ("_" + file.filename().string())).string() &&
-        s.Read(r.path) == r.newBytes && !s.Exists(r.newFile))
+  for (const Replaced& r : c.replaced)
+    if (path == BackupOf(r.path) && s.Read(r.path) == r.newBytes && !s.Exists(r.newFile))
       return "the backup of a file replaced before the cut";
-  }
   const size_t tmp = path.rfind(".tmp");
   const auto old = c.before.find(path.substr(0, tmp));
   if (tmp != std::string::npos && old != c.before.end() && s.Read(old->first) == old->second)
