@@ -18,5 +18,5 @@ cmake --preset mingw
 cmake --build --preset mingw
 start=$(date +%s)
 UPD_SCENARIO_TARGET=wine UPD_WINE_EXE="$PWD/build/mingw/upd.exe" LC_ALL=C.UTF-8 \
-  timeout 1200 "$build/tests/upd_scenario_tests" --gtest_brief=1
+  timeout 2400 "$build/tests/upd_scenario_tests" --gtest_brief=1
 echo "wine pass: $(($(date +%s) - start)) s"

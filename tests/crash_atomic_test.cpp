@@ -53,7 +53,8 @@ std::string AfterKillAndRerun(const TracedCall& point, bool takeOneAway) {
     for (const auto& [path, state] : now)
       if (!expected.contains(path)) differs += path + " was left; ";
   }
-  if (Registry(s) != registryBefore) differs += "the registry is " + Registry(s) + "; ";
+  if (const std::string registry = Registry(s); registry != registryBefore)
+    differs += "the registry is " + registry + "; ";
   return differs;
 }
 
