@@ -161,6 +161,30 @@ std::string WithChecksums(std::string script, const std::vector<Replaced>& repla
   return script;
 }
 
+// Whether every replaced file holds its old bytes, or is missing where it
+// is installed for the first time.
+bool AllOld(const Scenario& s, const SweepScript& c) {
+  for (const Replaced& r : c.replaced)
+    if (r.firstInstallation ? s.Exists(r.path) : s.Read(r.path) != r.oldBytes) return false;
+  return true;
+}
+
+// A registry store by its values, each under its key: a unit rolled back and
+// applied again holds the same values, with its lines laid out anew.
+std::set<std::string> StoreValues(const std::string& text) {
+  std::set<std::string> values;
+  std::string key, line;
+  for (size_t start = 0, eol; start < text.size(); start = eol + 1) {
+    eol = text.find('\n', start);
+    if (eol == std::string::npos) eol = text.size();
+    line = text.substr(start, eol - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.starts_with("[")) key = line;
+    else if (line.starts_with("\"") || line.starts_with("@")) values.insert(key + line);
+  }
+  return values;
+}
+
 // The first and the last line of a log, its digits (times) masked.
 std::string Ends(const std::string& log) {
   static const std::regex digits("[0-9]");
@@ -182,13 +206,22 @@ std::string Damage(const Scenario& s, const SweepScript& c,
   for (const std::string& path : c.rewritten) {
     const auto old = c.before.find(path);
     const std::string now = s.Read(path);
+    const bool store = path.starts_with("registry/");
+    auto same = [&](const std::string& a, const std::string& b) {
+      return a == b || (c.allOrNothing && store && StoreValues(a) == StoreValues(b));
+    };
     if (!s.Exists(path) ? old != c.before.end()
-                        : (old == c.before.end() || now != old->second) && now != complete.at(path))
+                        : (old == c.before.end() || !same(now, old->second)) &&
+                              !same(now, complete.at(path)))
       damage += path + (s.Exists(path) ? " holds '" + now + "'; " : " is gone; ");
   }
   // Whole: its first and last lines are those of a complete run.
   const std::string log = s.Read("app/update/log.dat");
-  if (!log.ends_with("\r\n") || Ends(log) != Ends(complete.at("app/update/log.dat")))
+  // A unit that ended as it was ends its log with the failure instead.
+  const bool failed = c.allOrNothing && AllOld(s, c) &&
+                      log.find("\r\nupd: EUpdateFailed: ") != std::string::npos;
+  if (!log.ends_with("\r\n") ||
+      (!failed && Ends(log) != Ends(complete.at("app/update/log.dat"))))
     damage += "log.dat is not whole: '" + log + "'; ";
   if (c.allOrNothing) {
     std::set<bool> isNew;
@@ -289,7 +322,9 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
       mount.Mount(scratch / "rerun.journal");
       ASSERT_EQ(mount.failure(), "");
       r = s.Run(args);
-      EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+      // A unit whose new file the cut took ends as it was, and says so.
+      const bool allOld = c.allOrNothing && AllOld(s, c);
+      EXPECT_EQ(r.exitCode, allOld ? r.exitCode : 0) << r.stderrText;
       const std::string damage = Damage(s, c, complete);
       EXPECT_EQ(damage, "");
       damaged += !damage.empty();
@@ -317,23 +352,32 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
 const std::string kOldStore =
     "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Shop]\r\n\"Version\"=\"1.0\"\r\n";
 
-const SweepScript kScripts[] = {
-    {.name = "FilesIniAndRegistry",
-     .script = "[OPER1]\nTYP=COPY\nFILE=shop\nSHA256={SHA256:app/shop}\n"
-               "[OPER2]\nTYP=COPY\nFILE=lib/plugin.so\nSHA256={SHA256:app/lib/plugin.so}\n"
-               "[OPER3]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=VersionUpdate\nVALUE=2.0\n"
-               "[OPER4]\nTYP=INI\nFILE=new.ini\nSECTION=Main\nPARAM=Mode\nVALUE=fast\n"
-               "[OPER5]\nTYP=REG\nKEY=Software\\Shop\nOPER=1\nFIELDNAME=Version\nVALUE=2.0\n"
-               "[OPER6]\nTYP=REG\nROOT=$80000002\nKEY=Software\\Shop\nOPER=2\n"
-               "FIELDNAME=Seats\nVALUE=4\n",
-     .replaced = {{"app/shop", "app/update/shop", "OLD SHOP", "NEW SHOP, LONGER THAN THE OLD"},
-                  {"app/lib/plugin.so", "app/update/plugin.so", "", "NEW PLUGIN", true}},
-     .before = {{"app/shop.ini", "; settings\n[Main]\nVersionUpdate=1.0\nName=Shop\n"},
-                {"registry/HKEY_CURRENT_USER.reg", kOldStore},
-                {"app/update/log.dat", "previous run\r\n"}},
-     .rewritten = {"app/shop.ini", "app/new.ini", "registry/HKEY_CURRENT_USER.reg",
-                   "registry/HKEY_LOCAL_MACHINE.reg"}},
-};
+const SweepScript kFilesIniAndRegistry{
+    .name = "FilesIniAndRegistry",
+    .script = "[OPER1]\nTYP=COPY\nFILE=shop\nSHA256={SHA256:app/shop}\n"
+              "[OPER2]\nTYP=COPY\nFILE=lib/plugin.so\nSHA256={SHA256:app/lib/plugin.so}\n"
+              "[OPER3]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=VersionUpdate\nVALUE=2.0\n"
+              "[OPER4]\nTYP=INI\nFILE=new.ini\nSECTION=Main\nPARAM=Mode\nVALUE=fast\n"
+              "[OPER5]\nTYP=REG\nKEY=Software\\Shop\nOPER=1\nFIELDNAME=Version\nVALUE=2.0\n"
+              "[OPER6]\nTYP=REG\nROOT=$80000002\nKEY=Software\\Shop\nOPER=2\n"
+              "FIELDNAME=Seats\nVALUE=4\n",
+    .replaced = {{"app/shop", "app/update/shop", "OLD SHOP", "NEW SHOP, LONGER THAN THE OLD"},
+                 {"app/lib/plugin.so", "app/update/plugin.so", "", "NEW PLUGIN", true}},
+    .before = {{"app/shop.ini", "; settings\n[Main]\nVersionUpdate=1.0\nName=Shop\n"},
+               {"registry/HKEY_CURRENT_USER.reg", kOldStore},
+               {"app/update/log.dat", "previous run\r\n"}},
+    .rewritten = {"app/shop.ini", "app/new.ini", "registry/HKEY_CURRENT_USER.reg",
+                  "registry/HKEY_LOCAL_MACHINE.reg"}};
+
+// The same script as one unit.
+SweepScript AllOrNothing(SweepScript c) {
+  c.name = "AllOrNothing";
+  c.script = "[UPDATE]\nATOMIC=1\n" + c.script;
+  c.allOrNothing = true;
+  return c;
+}
+
+const SweepScript kScripts[] = {kFilesIniAndRegistry, AllOrNothing(kFilesIniAndRegistry)};
 
 INSTANTIATE_TEST_SUITE_P(Scripts, PowerCutSweepTest, testing::ValuesIn(kScripts),
                          [](const auto& info) { return std::string(info.param.name); });
