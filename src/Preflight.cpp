@@ -23,7 +23,7 @@ class Preflight {
 
   TPreflight Run() {
     WalkOperations(script_, [this](const TOperation& operation) {
-      result_.fingerprints.push_back(OperationFingerprint(script_, operation));
+      result_.operations = operation.number;
       prefix_ = operation.section + ": ";
       switch (operation.type) {
         case TOperationType::kCopy:
@@ -52,8 +52,9 @@ class Preflight {
     const std::string& section = operation.section;
     const TCopyTargets t = CopyTargets(script_.ReadString(section, kFile, ""), appDir_, toolDir_);
     const std::string sha = script_.ReadString(section, kSha256, "");
+    const bool oldThere = platform::FileExists(t.LOldFile);
     if (!platform::FileExists(t.LNewFile)) {
-      if (!sha.empty() && platform::FileExists(t.LOldFile) &&
+      if (!sha.empty() && oldThere &&
           CheckSha256(sha, t.LOldFile).state == TChecksumState::kMatches) {
         result_.applied.insert(operation.number);
         result_.appliedLines.push_back(prefix_ + "Already applied:" + t.LOldFile);
@@ -79,10 +80,10 @@ class Preflight {
     for (const std::string* path : {&t.LNewFile, &t.LOldFile})
       if (!moved_.insert(*path).second)
         return Find("Replaced by an earlier section too:" + *path);
-    if (platform::DirectoryExists(t.LOldFile)) return Find("A folder is in the way:" + t.LOldFile);
+    if (!oldThere && platform::DirectoryExists(t.LOldFile))
+      return Find("A folder is in the way:" + t.LOldFile);
 
     Folders(t.targetDirectory);
-    const bool oldThere = platform::FileExists(t.LOldFile);
     if (oldThere && platform::FileExists(t.backupFile)) {
       // A leftover backup, which the replacement would delete: kept aside
       // until the run is committed instead.
@@ -108,6 +109,8 @@ class Preflight {
 
   // The folders the replacement makes for its file, outermost first.
   void Folders(const std::string& directory) {
+    // Most files of a script share a folder: each is looked at once.
+    if (!folders_.insert(directory).second) return;
     std::vector<std::string> missing;
     std::string dir = directory;
     for (;;) {
@@ -130,6 +133,10 @@ class Preflight {
                                         script_.ReadString(section, kValue, "")))
       return Find("The INI entry cannot be stored as one line");
     const std::string target = IniTargetPath(appDir_, file);
+    // The run would read the rest of the script as this write leaves it,
+    // which the pre-flight and the journal cannot foresee.
+    if (platform::AnsiUpperCase(target) == platform::AnsiUpperCase(script_.FileName()))
+      return Find("The INI entry goes into the script itself");
     if (!seenIni_.insert(target).second) return;  // its state before is known
     auto source = contentSource_.find(target);
     const std::string& read = source != contentSource_.end() ? source->second : target;
@@ -210,7 +217,7 @@ class Preflight {
   const std::string appDir_, toolDir_;
   std::string prefix_;
   TPreflight result_;
-  std::set<std::string> moved_, made_, seenIni_, madeKeys_, seenValues_;
+  std::set<std::string> moved_, made_, folders_, seenIni_, madeKeys_, seenValues_;
   std::map<std::string, std::string> contentSource_;  // replaced file -> the new copy
 };
 
@@ -219,11 +226,4 @@ class Preflight {
 TPreflight RunPreflight(const TIniFile& script, const std::string& appDir,
                         const std::string& toolDir) {
   return Preflight(script, appDir, toolDir).Run();
-}
-
-std::string OperationFingerprint(const TIniFile& script, const TOperation& operation) {
-  std::string fingerprint = operation.typ;
-  for (const char* key : OperationKeys(operation.type))
-    fingerprint += "\n" + script.ReadString(operation.section, key, "");
-  return fingerprint;
 }

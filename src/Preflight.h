@@ -21,15 +21,11 @@ struct TPreflight {
   std::vector<std::string> appliedLines;
   /// Every change the run makes, in order.
   std::vector<TJournalStep> steps;
-  /// Per operation in walk order, the values it reads (OperationFingerprint):
-  /// the run must find the same operations when it reaches them.
-  std::vector<std::string> fingerprints;
+  /// How many operation sections the walk reaches: the run must reach as many.
+  unsigned long long operations = 0;
 };
 
 /// Walks the script as the run will, changing nothing, with the application
 /// folder and the tool folder of the run.
 TPreflight RunPreflight(const TIniFile& script, const std::string& appDir,
                         const std::string& toolDir);
-
-/// The type and every key an operation reads, as the script holds them now.
-std::string OperationFingerprint(const TIniFile& script, const TOperation& operation);

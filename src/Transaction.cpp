@@ -144,11 +144,11 @@ void RemoveBackups(const TJournal& journal) {
     const std::string* backup = step.kind == TJournalStep::kCopy && step.existed ? &step.backup
                                 : step.kind == TJournalStep::kAside          ? &step.backup
                                                                                : nullptr;
-    if (!backup || !platform::FileExists(*backup)) continue;
+    if (!backup) continue;
     std::string error;
     if (platform::RemoveFile(*backup, &error))
       ++removed;
-    else
+    else if (platform::FileExists(*backup))  // one already gone is no failure
       Log("----:Commit: Backup not removed:" + *backup + ": " + error);
   }
   Log("----:Commit: Backups removed: " + std::to_string(removed));
@@ -199,8 +199,7 @@ void TTransaction::Begin() {
 
 bool TTransaction::Admit(const TOperation& operation) {
   const size_t index = operation.number - 1;
-  if (index >= preflight_.fingerprints.size() ||
-      preflight_.fingerprints[index] != OperationFingerprint(script_, operation))
+  if (index >= preflight_.operations)
     Fail(operation.section, "the script changed after the pre-flight");
   return !preflight_.applied.contains(operation.number);
 }
@@ -223,7 +222,7 @@ void TTransaction::Fail(const std::string& section, const std::string& reason) {
 }
 
 void TTransaction::Commit(unsigned long long end) {
-  if (end != preflight_.fingerprints.size() + 1)
+  if (end != preflight_.operations + 1)
     Fail(OperationSectionName(end), "the script changed after the pre-flight");
   std::string error;
   // The files put in place hold their data on disk before their backups go.

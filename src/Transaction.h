@@ -20,9 +20,8 @@ class TTransaction {
   /// cannot be written.
   void Begin();
   /// Before an operation runs: false for a replacement that an earlier run
-  /// applied, which is passed over.
-  /// Fails the run (see Fail) when the operation is not the one the
-  /// pre-flight saw: the script changed meanwhile.
+  /// applied, which is passed over. Fails the run (see Fail) when the walk
+  /// goes past the operations the pre-flight saw: the script changed meanwhile.
   bool Admit(const TOperation& operation);
   /// The operation named failed for the reason: undoes every change of the
   /// run, newest first, and raises EUpdateFailed.

@@ -67,6 +67,14 @@ TEST(ScenarioAtomic, AFailureAnywhereLeavesEverythingOld) {
       // A folder under the backup's name: the old file cannot move aside.
       {"move", [](const Scenario& s) { fs::create_directories(s.Path("app/_lib.so")); },
        "PROC:Rollback: OPER2 failed: the new file was not put in place"},
+      // The rest of the script would be read as the write leaves it.
+      {"INI write into the script",
+       [](const Scenario& s) {
+         s.Write("app/update/UPDATE.INI",
+                 ReplaceAll(s.Read("app/update/UPDATE.INI"), "FILE=new.ini",
+                            std::string("FILE=update") + (UnderWine() ? "\\" : "/") + "UPDATE.INI"));
+       },
+       "----:Preflight: OPER5: The INI entry goes into the script itself"},
       {"INI write", [](const Scenario& s) { fs::create_directories(s.Path("app/new.ini")); },
        "PROC:Rollback: OPER5 failed: EIniFileException: Unable to write to"},
       // The registry store cannot be locked (Linux); a key name longer than
