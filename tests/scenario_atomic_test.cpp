@@ -109,11 +109,16 @@ TEST(ScenarioAtomic, AFailureAnywhereLeavesEverythingOld) {
       wrapper = {"strace", "-o", s.Path("trace.txt"), "-P", s.Path("registry/HKEY_CURRENT_USER.reg"),
                  "-e", "trace=flock", "--inject=flock:error=EIO"};
     }
-    Scenario::Result r = s.RunThrough(wrapper, {"-s", "-x"}, wrapper.empty() ? std::map<std::string, std::string>{} : kTracedEnvironment);
+    Scenario::Result r = s.RunThrough(
+        wrapper, {"-s", "-x"},
+        wrapper.empty() ? std::map<std::string, std::string>{} : kTracedEnvironment);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.stderrText.find("upd: EUpdateFailed: "), std::string::npos) << r.stderrText;
     EXPECT_TRUE(Logged(s, c.logged)) << c.logged;
-    EXPECT_EQ(s.LogLines().back().rfind("upd: EUpdateFailed: ", 0), 0u) << s.LogLines().back();
+    // Where no box could be shown, the failure ends log.dat too.
+    if (r.boxes == 0) {
+      EXPECT_EQ(s.LogLines().back().rfind("upd: EUpdateFailed: ", 0), 0u) << s.LogLines().back();
+    }
     EXPECT_EQ(Files(s), files);
     EXPECT_EQ(Registry(s), registry);
     EXPECT_FALSE(s.Exists("app/update/update.journal"));

@@ -68,7 +68,11 @@ std::map<std::string, std::string> Files(const Scenario& s) {
     if (name == "app/update/log.dat" || name.starts_with("registry") || name.ends_with(".log") ||
         name == "trace.txt")
       continue;
-    const auto mode = static_cast<int>(entry.symlink_status().permissions());
+    // Wine shows a file's access list as its mode, and a list set anew as
+    // more bits than the old mode had: only the owner's and everyone's
+    // reading and writing carry over there.
+    const auto mode = static_cast<int>(entry.symlink_status().permissions()) &
+                      (UnderWine() ? 0606 : 07777);
     // Programs by their size: the comparison is of files the runs change.
     std::string state = entry.is_directory() ? std::string("folder") : s.Read(name);
     if (state.size() > 4096) state = std::to_string(state.size()) + " bytes";
