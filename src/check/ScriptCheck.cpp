@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <set>
-#include <source_location>
 #include <unordered_map>
 #include <vector>
 
@@ -122,11 +121,12 @@ class Checker {
     found_.push_back({line, Diagnostic::kWarning, std::move(text), kind});
   }
   // An error's kind is the place that finds it: one place gives one kind
-  // of error, for whichever section it finds it in.
-  void Error(size_t line, std::string text,
-             std::source_location where = std::source_location::current()) {
+  // of error, for whichever section it finds it in. (The line comes from the
+  // compilers' builtin, which std::source_location wraps: the clang of the
+  // fuzz build has no std::source_location yet.)
+  void Error(size_t line, std::string text, int where = __builtin_LINE()) {
     found_.push_back(
-        {line, Diagnostic::kError, std::move(text), "error@" + std::to_string(where.line())});
+        {line, Diagnostic::kError, std::move(text), "error@" + std::to_string(where)});
   }
 
   // The section the readings find: the first one of that name.
