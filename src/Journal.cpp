@@ -201,7 +201,10 @@ std::string RenderJournal(const TJournal& journal) {
   text += "script\t" + Escaped(journal.script) + "\n";
   for (const TJournalStep& step : journal.steps) {
     text += KindName(step.kind);
-    for (const std::string& field : Fields(step)) text += "\t" + Escaped(field);
+    for (const std::string& field : Fields(step)) {
+      text += '\t';
+      text += Escaped(field);
+    }
     text += "\n";
   }
   text += "end\n";
