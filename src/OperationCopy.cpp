@@ -92,6 +92,9 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
   // for a file dated outside what the age can hold (before 1980).
   if (!platform::FileExists(LNewFile)) {
     Log("Source not found:" + LNewFile);
+    // A run cut short after putting the new file in place left the old one
+    // under the backup name: nothing else would ever remove it.
+    RemoveLeftoverBackup(LOldFile, backupFile);
     return result;
   }
   // Read just before the moves, so that only they lie between the check and

@@ -252,17 +252,11 @@ std::vector<std::string> Leftovers(const Scenario& s, const SweepScript& c) {
 
 // What the second run cannot remove unless the operations change (the
 // platform calls never see it), described; empty for any other leftover:
-// - the backup of a file that the cut run had already replaced: the second
-//   run finds the new copy gone ("Source not found") and ends the operation
-//   before it looks for a leftover backup;
 // - a temporary file of an INI file that the second run does not write: a
 //   leftover temporary file goes when its file is written again, and after
 //   such a "Source not found" of a file with a SHA256 the version entry is
 //   not written.
 std::string LeftByTheOperations(const Scenario& s, const SweepScript& c, const std::string& path) {
-  for (const Replaced& r : c.replaced)
-    if (path == BackupOf(r.path) && s.Read(r.path) == r.newBytes && !s.Exists(r.newFile))
-      return "the backup of a file replaced before the cut";
   const size_t tmp = path.rfind(".tmp");
   const auto old = c.before.find(path.substr(0, tmp));
   if (tmp != std::string::npos && old != c.before.end() && s.Read(old->first) == old->second)
