@@ -95,6 +95,14 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
     // A run cut short after putting the new file in place left the old one
     // under the backup name: nothing else would ever remove it.
     RemoveLeftoverBackup(LOldFile, backupFile);
+    // A checked file already in place was put there by an earlier run (one
+    // cut short after its move, or the same script run again): done, so the
+    // version entry after it is written too.
+    if (!LSha256.empty() && platform::FileExists(LOldFile) &&
+        CheckSha256(LSha256, LOldFile).state == TChecksumState::kMatches) {
+      Log("Already applied:" + LOldFile);
+      return true;
+    }
     return result;
   }
   // Read just before the moves, so that only they lie between the check and

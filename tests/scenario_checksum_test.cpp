@@ -72,6 +72,7 @@ struct ChecksumCase {
   std::vector<std::string> copyLines;       // after the age lines, without the prefix
   bool replaced;
   bool versionWritten;
+  std::string oldContent = "OLD";  // of the file in place
 };
 
 void PrintTo(const ChecksumCase& c, std::ostream* os) {
@@ -125,6 +126,23 @@ const ChecksumCase kCases[] = {
      {"Source not found:{TOOLUP}shop"},
      false,
      false},
+    // Put in place by an earlier run: done, and the version entry follows.
+    {"NewFileAlreadyInPlace",
+     "shop",
+     std::nullopt,
+     "SHA256=" + kDigest,
+     {"Source not found:{TOOLUP}shop", "Already applied:{APP}shop"},
+     false,
+     true,
+     kNew},
+    {"OtherFileInPlace",
+     "shop",
+     std::nullopt,
+     "SHA256=" + kDigest,
+     {"Source not found:{TOOLUP}shop"},
+     false,
+     false,
+     Flipped(kNew, 0)},
     // Without a checksum, or with an empty one, the section runs as it
     // always did: a missing ordinary file does not count.
     {"NoKey", "shop", kNew, std::nullopt, kMoved, true, true},
@@ -143,7 +161,7 @@ class ChecksumScenario : public testing::TestWithParam<ChecksumCase> {};
 TEST_P(ChecksumScenario, MovesOnlyTheFileItNames) {
   const ChecksumCase& c = GetParam();
   Scenario s;
-  s.Write("app/" + c.file, "OLD");
+  s.Write("app/" + c.file, c.oldContent);
   if (c.newContent) s.Write("app/update/" + c.file, *c.newContent);
   s.Write("app/update/UPDATE.INI", Script(c.file, c.checksumLine));
   const Scenario::Result r = s.Run({"-s", "-x"});
@@ -154,7 +172,7 @@ TEST_P(ChecksumScenario, MovesOnlyTheFileItNames) {
   const std::vector<std::string> log = s.LogLines();
   EXPECT_EQ(CopyLinesAfterAges(log), expected);
 
-  EXPECT_EQ(s.Read("app/" + c.file), c.replaced ? *c.newContent : "OLD");
+  EXPECT_EQ(s.Read("app/" + c.file), c.replaced ? *c.newContent : c.oldContent);
   // A new file that did not go in place waits unchanged in the tool folder.
   const bool waits = c.newContent && !c.replaced;
   EXPECT_EQ(s.Exists("app/update/" + c.file), waits);
