@@ -79,8 +79,7 @@ std::string Damage(const Scenario& s, const CrashCase& c, const Scenario& comple
 int Leftovers(const Scenario& s) {
   int count = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(s.Path("")))
-    count += entry.path().filename().string().find(".tmp") != std::string::npos ||
-             entry.path().filename().string().starts_with(".upd-move-");
+    count += entry.path().filename().string().find(".tmp") != std::string::npos;
   return count;
 }
 
@@ -95,8 +94,7 @@ std::vector<bool> TemporaryFileMayExist(const std::vector<TracedCall>& points) {
         close == std::string::npos)
       continue;
     const std::string name = line.substr(open, close - open + 1);  // quotes kept
-    if (name.find(".tmp") == std::string::npos && name.find(".upd-move-") == std::string::npos)
-      continue;
+    if (name.find(".tmp") == std::string::npos) continue;
     for (size_t at = made + 1; at < points.size(); ++at) {
       may[at] = true;
       const TracedCall& call = points[at];
@@ -137,7 +135,7 @@ TEST_P(CrashPointTest, NoKillLosesOrHalfWritesAFile) {
     GTEST_SKIP() << "no private mount namespace with a tmpfs here: " << r.stderrText;
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   if (c.tmpfs) {
-    ASSERT_NE(complete.Read("trace.txt").find(".upd-move-"), std::string::npos)
+    ASSERT_NE(complete.Read("trace.txt").find("app/data/shop.tmp"), std::string::npos)
         << "the new file was not copied across";
   }
   const std::vector<TracedCall> points =
@@ -145,7 +143,7 @@ TEST_P(CrashPointTest, NoKillLosesOrHalfWritesAFile) {
   ASSERT_FALSE(points.empty()) << "no calls between '" << c.from << "' and '" << c.to << "'";
 
   const std::vector<bool> temporaryMayExist = TemporaryFileMayExist(points);
-  int leftovers = 0, damaged = 0;
+  int leftovers = 0, damaged = 0, reruns = 0;
   for (size_t at = 0; at < points.size(); ++at) {
     const TracedCall& point = points[at];
     Scenario s;
@@ -160,13 +158,20 @@ TEST_P(CrashPointTest, NoKillLosesOrHalfWritesAFile) {
     // and its rename: no earlier write leaves one behind.
     if (!temporaryMayExist[at]) {
       EXPECT_EQ(Leftovers(s), 0) << "killed at " << point.line;
+    } else if (Leftovers(s) > 0) {
+      // The next run of the script writes the same files, and so removes
+      // what this one left.
+      r = TracedRun(s, c);
+      EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+      EXPECT_EQ(Leftovers(s), 0) << "after a rerun, killed at " << point.line;
+      ++reruns;
     }
   }
   std::cout << "[ crash    ] " << c.name << ": " << points.size()
             << " crash points, files lost or half written at " << damaged
             << ", temporary files left at " << leftovers << " (of "
             << std::count(temporaryMayExist.begin(), temporaryMayExist.end(), true)
-            << " where one may be)\n";
+            << " where one may be), " << reruns << " of them run again and cleaned\n";
   RecordProperty("crash_points", static_cast<int>(points.size()));
 }
 

@@ -105,7 +105,7 @@ std::string NotAllNew(const Scenario& s) {
     if (s.Exists(gone)) differs += std::string(gone) + " is left; ";
   for (const auto& entry : fs::recursive_directory_iterator(s.Path("")))
     if (const std::string name = entry.path().filename().string();
-        name.find("upd-aside") != std::string::npos || name.starts_with(".upd-move-"))
+        name.find("upd-aside") != std::string::npos || name.find(".tmp") != std::string::npos)
       differs += name + " is left; ";
   return differs;
 }

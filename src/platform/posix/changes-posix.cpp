@@ -307,7 +307,9 @@ bool CopyData(int in, int out) {
 
 // Across file systems: a full copy under a temporary name beside the
 // destination, put in place without replacing, then the source removed. Any
-// failure removes what was made and leaves the source alone.
+// failure removes what was made and leaves the source alone. The temporary
+// name and its lock are those of a crash-safe write, so that the next move
+// to the same name removes what a run cut short left.
 bool MoveAcross(const std::string& from, const std::string& to) {
   UniqueFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
@@ -317,9 +319,11 @@ bool MoveAcross(const std::string& from, const std::string& to) {
     return false;
   }
 
-  std::string temp = DirectoryOf(to) + "/.upd-move-XXXXXX";
+  std::string temp = to + kTemporarySuffix;
   UniqueFd out(::mkostemp(temp.data(), O_CLOEXEC));
   if (!out.valid()) return false;
+  if (::flock(out.get(), LOCK_EX | LOCK_NB) != 0) errno = 0;
+  RemoveLeftoverTemporaries(to, temp);
   auto fail = [&] {
     SavedErrno keep;
     ::unlink(temp.c_str());
