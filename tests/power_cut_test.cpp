@@ -242,26 +242,12 @@ std::vector<std::string> Leftovers(const Scenario& s, const SweepScript& c) {
   std::vector<std::string> found;
   for (const auto& e : std::filesystem::recursive_directory_iterator(s.Path(""))) {
     const std::string name = e.path().filename().string();
-    if (name.find(".tmp") != std::string::npos || name.starts_with(".upd-move-"))
+    if (name.find(".tmp") != std::string::npos)
       found.push_back(e.path().lexically_relative(s.Path("")).string());
   }
   for (const Replaced& r : c.replaced)
     if (s.Exists(BackupOf(r.path))) found.push_back(BackupOf(r.path));
   return found;
-}
-
-// What the second run cannot remove unless the operations change (the
-// platform calls never see it), described; empty for any other leftover:
-// - a temporary file of an INI file that the second run does not write: a
-//   leftover temporary file goes when its file is written again, and after
-//   such a "Source not found" of a file with a SHA256 the version entry is
-//   not written.
-std::string LeftByTheOperations(const Scenario& s, const SweepScript& c, const std::string& path) {
-  const size_t tmp = path.rfind(".tmp");
-  const auto old = c.before.find(path.substr(0, tmp));
-  if (tmp != std::string::npos && old != c.before.end() && s.Read(old->first) == old->second)
-    return "a temporary file of an INI file not written again";
-  return "";
 }
 
 class PowerCutSweepTest : public testing::TestWithParam<SweepScript> {};
@@ -298,48 +284,85 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
     std::filesystem::copy_file(scratch / "run.journal", keep);
   const size_t changes = powercut::CountChanges(journal);
   ASSERT_GT(changes, 0u);
-  // Cuts that leave the same folder are run once: the folder depends only
-  // on the name changes that survive and the file syncs before the cut.
-  std::set<std::pair<size_t, size_t>> tried;
-  size_t syncs = 0, damaged = 0, leftovers = 0;
-  std::map<std::string, int> leftByOperations;  // by kind
-  std::vector<powercut::Kind> kinds;            // of the changes, in order
-  for (const powercut::Record& record : journal)
-    if (powercut::IsChange(record.kind)) kinds.push_back(record.kind);
-  for (size_t n = 0; n <= changes; ++n) {
-    syncs += n > 0 && kinds[n - 1] == powercut::Kind::kSyncFile;
-    for (Survivors end : kEnds) {
-      const size_t names = powercut::SurvivingNameChanges(journal, n, end);
-      if (!tried.insert({names, syncs}).second) continue;
-      SCOPED_TRACE(CutName(n, end));
-      ASSERT_EQ(powercut::BuildAfterCut(journal, n, end, s.Path("")), "");
-      mount.Mount(scratch / "rerun.journal");
-      ASSERT_EQ(mount.failure(), "");
-      r = s.Run(args);
-      // A unit whose new file the cut took ends as it was, and says so.
-      const bool allOld = c.allOrNothing && AllOld(s, c);
-      EXPECT_EQ(r.exitCode, allOld ? r.exitCode : 0) << r.stderrText;
-      const std::string damage = Damage(s, c, complete);
-      EXPECT_EQ(damage, "");
-      damaged += !damage.empty();
-      std::string left;
-      for (const std::string& path : Leftovers(s, c)) {
-        const std::string why = LeftByTheOperations(s, c, path);
-        if (why.empty()) left += path + " ";
-        else ++leftByOperations[why];
+
+  size_t damaged = 0, leftovers = 0;
+  // Cuts the power after each change from..to of a recorded run, in turn,
+  // runs upd on what survived, recording into `next`, checks what it left,
+  // and hands its log to afterRun.
+  // Cuts that leave the same folder are run once: the folder depends only on
+  // the name changes that survive and the file syncs before the cut.
+  auto sweep = [&](const std::vector<powercut::Record>& recorded, size_t from, size_t to,
+                   const std::string& next, const auto& afterRun, size_t& folders) {
+    std::vector<powercut::Kind> kinds;  // of the changes, in order
+    for (const powercut::Record& record : recorded)
+      if (powercut::IsChange(record.kind)) kinds.push_back(record.kind);
+    std::set<std::pair<size_t, size_t>> tried;
+    size_t syncs = 0;
+    for (size_t n = 0; n <= to; ++n) {
+      syncs += n > 0 && kinds[n - 1] == powercut::Kind::kSyncFile;
+      if (n < from) continue;
+      for (Survivors end : kEnds) {
+        const size_t names = powercut::SurvivingNameChanges(recorded, n, end);
+        if (!tried.insert({names, syncs}).second) continue;
+        SCOPED_TRACE(CutName(n, end));
+        ASSERT_EQ(powercut::BuildAfterCut(recorded, n, end, s.Path("")), "");
+        mount.Mount(scratch / next);
+        ASSERT_EQ(mount.failure(), "");
+        r = s.Run(args);
+        // A unit whose new file the cut took ends as it was, and says so.
+        const bool allOld = c.allOrNothing && AllOld(s, c);
+        EXPECT_EQ(r.exitCode, allOld ? r.exitCode : 0) << r.stderrText;
+        const std::string damage = Damage(s, c, complete);
+        EXPECT_EQ(damage, "");
+        damaged += !damage.empty();
+        std::string left;
+        for (const std::string& path : Leftovers(s, c)) left += path + " ";
+        EXPECT_EQ(left, "") << "left by the cut run";
+        leftovers += !left.empty();
+        const std::string log = s.Read("app/update/log.dat");
+        mount.Unmount();
+        afterRun(log);
+        if (HasFatalFailure()) return;
       }
-      EXPECT_EQ(left, "") << "left by the cut run";
-      leftovers += !left.empty();
-      mount.Unmount();
     }
-  }
-  std::cout << "[ power    ] " << c.name << ": " << changes + 1 << " cut points, "
-            << tried.size() << " distinct folders after a cut, each run again; lost or half "
-            << "written at " << damaged << ", backups or temporary files left at " << leftovers
-            << "\n";
-  for (const auto& [why, count] : leftByOperations)
-    std::cout << "[ power    ]   left for the operations to remove: " << why << ", at " << count
-              << "\n";
+    folders += tried.size();
+  };
+
+  // The second run rolls a unit back where the cut came before its commit:
+  // the power is cut during that roll back too, up to the removal of the
+  // journal that ends it, and the run after that checked alike.
+  size_t rollbacks = 0, rollbackCuts = 0, rollbackFolders = 0;
+  auto cutTheRollBack = [&](const std::string& log) {
+    if (log.find("PROC:Rollback: ") == std::string::npos ||
+        log.find("nothing was changed") != std::string::npos)
+      return;
+    const std::vector<powercut::Record> rerun = powercut::ReadJournal(scratch / "rerun.journal");
+    size_t change = 0, rolledBack = 0;
+    for (const powercut::Record& record : rerun) {
+      if (!powercut::IsChange(record.kind)) continue;
+      ++change;
+      if (record.kind == powercut::Kind::kUnlink && record.path == "app/update/update.journal") {
+        rolledBack = change;
+        break;
+      }
+    }
+    ASSERT_GT(rolledBack, 0u) << "the roll back did not end by removing its journal";
+    ++rollbacks;
+    rollbackCuts += rolledBack;
+    sweep(rerun, 1, rolledBack, "third.journal", [](const std::string&) {}, rollbackFolders);
+  };
+  size_t folders = 0;
+  sweep(journal, 0, changes, "rerun.journal", cutTheRollBack, folders);
+  if (HasFatalFailure()) return;
+
+  std::cout << "[ power    ] " << c.name << ": " << changes + 1 << " cut points, " << folders
+            << " distinct folders after a cut, each run again";
+  if (c.allOrNothing)
+    std::cout << "; " << rollbacks << " of those second runs rolled back, cut at "
+              << rollbackCuts << " points in all (" << rollbackFolders
+              << " distinct folders), each run again";
+  std::cout << "; lost or half written at " << damaged
+            << ", backups or temporary files left at " << leftovers << "\n";
   RecordProperty("cut_points", static_cast<int>(changes + 1));
 }
 
