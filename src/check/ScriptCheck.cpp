@@ -1,8 +1,10 @@
 #include "check/ScriptCheck.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Checksum.h"
@@ -97,8 +99,8 @@ bool ClimbsOut(std::string_view path) {
 
 class Checker {
  public:
-  Checker(const std::string& path, std::vector<ProfileSection> listing)
-      : script_(path), listing_(std::move(listing)) {
+  Checker(TIniFile script, std::vector<ProfileSection> listing)
+      : script_(std::move(script)), listing_(std::move(listing)) {
     upperNames_.reserve(listing_.size());
     firstByName_.reserve(listing_.size());
     for (const ProfileSection& s : listing_) {
@@ -543,10 +545,15 @@ std::vector<Diagnostic> Summarised(std::vector<Diagnostic> found) {
 
 std::vector<Diagnostic> CheckScript(const std::string& path) {
   std::vector<ProfileSection> listing;
-  std::string error;
-  if (!platform::ListProfile(path, &listing, &error))
+  std::string error, bytes;
+  if (!platform::ListProfile(path, &listing, &error, &bytes))
     return {{0, Diagnostic::kError, "cannot read the script: " + error}};
-  return Summarised(Checker(path, std::move(listing)).Run());
+  // Every key is read from the bytes listed, as upd reads a script it has
+  // taken whole: the file is read once, however many keys the check asks
+  // for, and the readings cannot disagree with the listing. The check never
+  // writes the script, so the bytes stay what the file holds.
+  TIniFile script(path, std::make_shared<const platform::ProfileSnapshot>(bytes));
+  return Summarised(Checker(std::move(script), std::move(listing)).Run());
 }
 
 std::string FormatDiagnostic(const std::string& script, const Diagnostic& d) {
