@@ -320,6 +320,15 @@ class Checker {
     }
   }
 
+  // Whether an INI write at target writes the script. The file system is
+  // asked once per target: the sections of a long script mostly write the
+  // same few files, and each asking costs Wine a look into the folders.
+  bool WritesScript(const std::string& target) {
+    const auto [known, isNew] = writesScript_.try_emplace(target);
+    if (isNew) known->second = WritesTheScript(target, script_.FileName());
+    return known->second;
+  }
+
   // The application directory of upd lying beside the script, run without
   // -w or -z, or with a program in the parent folder: the usual layout.
   std::string DefaultAppDir() const {
@@ -385,7 +394,7 @@ class Checker {
                file);
     }
     if (ClimbsOut(file)) WarnOutside(fileLine, file, "writes the file");
-    if (!file.empty() && WritesTheScript(IniTargetPath(DefaultAppDir(), file), script_.FileName()))
+    if (!file.empty() && WritesScript(IniTargetPath(DefaultAppDir(), file)))
       Warn("an INI FILE that is the script itself", fileLine,
            Quoted(script_key::kFile, file) +
                " is the update script itself, where upd lies beside it: the run reads the "
@@ -493,6 +502,7 @@ class Checker {
   std::vector<std::string> upperNames_;                                 // of listing_, upper-cased
   std::unordered_map<std::string, const ProfileSection*> firstByName_;  // by upper-cased name
   std::vector<TOperation> operations_;  // those the run reaches, in run order
+  std::unordered_map<std::string, bool> writesScript_;  // INI target -> WritesTheScript
   std::vector<Diagnostic> found_;
 };
 
