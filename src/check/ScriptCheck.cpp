@@ -501,7 +501,7 @@ class Checker {
   std::vector<ProfileSection> listing_;
   std::vector<std::string> upperNames_;                                 // of listing_, upper-cased
   std::unordered_map<std::string, const ProfileSection*> firstByName_;  // by upper-cased name
-  std::vector<TOperation> operations_;  // those the run reaches, in run order
+  std::vector<TOperation> operations_;                  // those the run reaches, in run order
   std::unordered_map<std::string, bool> writesScript_;  // INI target -> WritesTheScript
   std::vector<Diagnostic> found_;
 };

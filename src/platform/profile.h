@@ -74,7 +74,7 @@ struct ProfileSection {
 /// system's reason in *error, when the file cannot be read. When asked,
 /// *bytes receives the bytes listed, for a ProfileSnapshot whose readings
 /// then agree with the listing whatever happens to the file meanwhile.
-bool ListProfile(const std::string& path, std::vector<ProfileSection>* sections,
-                 std::string* error, std::string* bytes = nullptr);
+bool ListProfile(const std::string& path, std::vector<ProfileSection>* sections, std::string* error,
+                 std::string* bytes = nullptr);
 
 }  // namespace platform

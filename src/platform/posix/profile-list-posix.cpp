@@ -15,8 +15,8 @@ namespace platform {
 
 // The file is found as the readings find it: by its name as given, else by
 // its name matched without regard to case.
-bool ListProfile(const std::string& path, std::vector<ProfileSection>* sections,
-                 std::string* error, std::string* bytes) {
+bool ListProfile(const std::string& path, std::vector<ProfileSection>* sections, std::string* error,
+                 std::string* bytes) {
   struct stat st;
   std::string found = path;
   if (::stat(found.c_str(), &st) != 0) found = ResolveCase(path);

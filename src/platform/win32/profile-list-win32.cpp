@@ -7,8 +7,8 @@
 
 namespace platform {
 
-bool ListProfile(const std::string& path, std::vector<ProfileSection>* sections,
-                 std::string* error, std::string* bytes) {
+bool ListProfile(const std::string& path, std::vector<ProfileSection>* sections, std::string* error,
+                 std::string* bytes) {
   UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
