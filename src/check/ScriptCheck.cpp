@@ -1,8 +1,10 @@
 #include "check/ScriptCheck.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Checksum.h"
@@ -97,8 +99,8 @@ bool ClimbsOut(std::string_view path) {
 
 class Checker {
  public:
-  Checker(const std::string& path, std::vector<ProfileSection> listing)
-      : script_(path), listing_(std::move(listing)) {
+  Checker(TIniFile script, std::vector<ProfileSection> listing)
+      : script_(std::move(script)), listing_(std::move(listing)) {
     upperNames_.reserve(listing_.size());
     firstByName_.reserve(listing_.size());
     for (const ProfileSection& s : listing_) {
@@ -318,6 +320,15 @@ class Checker {
     }
   }
 
+  // Whether an INI write at target writes the script. The file system is
+  // asked once per target: the sections of a long script mostly write the
+  // same few files, and each asking costs Wine a look into the folders.
+  bool WritesScript(const std::string& target) {
+    const auto [known, isNew] = writesScript_.try_emplace(target);
+    if (isNew) known->second = WritesTheScript(target, script_.FileName());
+    return known->second;
+  }
+
   // The application directory of upd lying beside the script, run without
   // -w or -z, or with a program in the parent folder: the usual layout.
   std::string DefaultAppDir() const {
@@ -383,7 +394,7 @@ class Checker {
                file);
     }
     if (ClimbsOut(file)) WarnOutside(fileLine, file, "writes the file");
-    if (!file.empty() && WritesTheScript(IniTargetPath(DefaultAppDir(), file), script_.FileName()))
+    if (!file.empty() && WritesScript(IniTargetPath(DefaultAppDir(), file)))
       Warn("an INI FILE that is the script itself", fileLine,
            Quoted(script_key::kFile, file) +
                " is the update script itself, where upd lies beside it: the run reads the "
@@ -490,7 +501,8 @@ class Checker {
   std::vector<ProfileSection> listing_;
   std::vector<std::string> upperNames_;                                 // of listing_, upper-cased
   std::unordered_map<std::string, const ProfileSection*> firstByName_;  // by upper-cased name
-  std::vector<TOperation> operations_;  // those the run reaches, in run order
+  std::vector<TOperation> operations_;                  // those the run reaches, in run order
+  std::unordered_map<std::string, bool> writesScript_;  // INI target -> WritesTheScript
   std::vector<Diagnostic> found_;
 };
 
@@ -543,10 +555,15 @@ std::vector<Diagnostic> Summarised(std::vector<Diagnostic> found) {
 
 std::vector<Diagnostic> CheckScript(const std::string& path) {
   std::vector<ProfileSection> listing;
-  std::string error;
-  if (!platform::ListProfile(path, &listing, &error))
+  std::string error, bytes;
+  if (!platform::ListProfile(path, &listing, &error, &bytes))
     return {{0, Diagnostic::kError, "cannot read the script: " + error}};
-  return Summarised(Checker(path, std::move(listing)).Run());
+  // Every key is read from the bytes listed, as upd reads a script it has
+  // taken whole: the file is read once, however many keys the check asks
+  // for, and the readings cannot disagree with the listing. The check never
+  // writes the script, so the bytes stay what the file holds.
+  TIniFile script(path, std::make_shared<const platform::ProfileSnapshot>(bytes));
+  return Summarised(Checker(std::move(script), std::move(listing)).Run());
 }
 
 std::string FormatDiagnostic(const std::string& script, const Diagnostic& d) {

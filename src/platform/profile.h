@@ -71,8 +71,10 @@ struct ProfileSection {
 /// Every section header and key line of an INI file in file order,
 /// duplicates included, for reports about the file; the readings above see
 /// only the first of two equal names. Reads, never writes. False, with the
-/// system's reason in *error, when the file cannot be read.
-bool ListProfile(const std::string& path, std::vector<ProfileSection>* sections,
-                 std::string* error);
+/// system's reason in *error, when the file cannot be read. When asked,
+/// *bytes receives the bytes listed, for a ProfileSnapshot whose readings
+/// then agree with the listing whatever happens to the file meanwhile.
+bool ListProfile(const std::string& path, std::vector<ProfileSection>* sections, std::string* error,
+                 std::string* bytes = nullptr);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "fd.h"
 #include "io.h"
@@ -14,8 +15,8 @@ namespace platform {
 
 // The file is found as the readings find it: by its name as given, else by
 // its name matched without regard to case.
-bool ListProfile(const std::string& path, std::vector<ProfileSection>* sections,
-                 std::string* error) {
+bool ListProfile(const std::string& path, std::vector<ProfileSection>* sections, std::string* error,
+                 std::string* bytes) {
   struct stat st;
   std::string found = path;
   if (::stat(found.c_str(), &st) != 0) found = ResolveCase(path);
@@ -35,6 +36,7 @@ bool ListProfile(const std::string& path, std::vector<ProfileSection>* sections,
     return false;
   }
   *sections = ListProfileText(text);
+  if (bytes) *bytes = std::move(text);
   return true;
 }
 
