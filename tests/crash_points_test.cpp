@@ -8,12 +8,15 @@
 // log.dat, so the start-up and the finish are not counted (the finish has a
 // case of its own).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <regex>
 
+#include "support/EnvGuard.h"
 #include "support/MountNamespace.h"
 #include "support/Scenario.h"
 #include "support/Strace.h"
@@ -234,11 +237,59 @@ INSTANTIATE_TEST_SUITE_P(Operations, CrashPointTest, testing::ValuesIn(kCases),
 // files as a kill of the server on entering the rename would; the server is
 // shared by the suite and not killed. Left out as points: the opens and
 // closes of folders (path lookups, which change nothing) and the reads of the
-// script. After each kill, and again after a rerun, nothing may be lost or
-// half written.
-TEST(WindowsCrashPoints, NoKillLosesOrHalfWritesAFile) {
+// script. After each kill the application's file is whole, old or new, and
+// nothing is lost or half written; after a rerun neither, and no temporary
+// file is left.
+struct WindowsLayout {
+  const char* name;
+  // The tool folder, with the new files, on another file system than the
+  // application (/dev/shm), as when upd runs from a stick: every move of a
+  // new file into place is a copy.
+  bool toolFolderElsewhere;
+};
+
+void PrintTo(const WindowsLayout& l, std::ostream* os) {
+  *os << l.name;
+}
+
+// The tool folder of s moved to a folder of its own below /dev/shm, which
+// s's tool folder then names by a symbolic link; empty when /dev/shm is on
+// the same file system as s.
+std::string MoveToolFolderToAnotherVolume(const Scenario& s, std::unique_ptr<TempDir>& elsewhere) {
+  struct stat here, there;
+  if (::stat(s.Path("").c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
+      here.st_dev == there.st_dev)
+    return "";
+  {
+    EnvGuard tmp("TMPDIR", "/dev/shm");
+    elsewhere = std::make_unique<TempDir>();
+  }
+  namespace fs = std::filesystem;
+  const fs::path tool = fs::path(s.Path("app/update")).lexically_normal();
+  for (const fs::directory_entry& e : fs::directory_iterator(tool))
+    fs::copy(e.path(), fs::path(elsewhere->path()) / e.path().filename(),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  fs::remove_all(tool);
+  fs::create_directory_symlink(elsewhere->path(), tool);
+  return elsewhere->path();
+}
+
+// Temporary files of the Windows program anywhere below the application.
+std::vector<std::string> WindowsTemporaries(const Scenario& s) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(
+           s.Path("app"), std::filesystem::directory_options::follow_directory_symlink))
+    if (const std::string name = entry.path().filename().string(); name.ends_with(".tmp"))
+      found.push_back(name);
+  return found;
+}
+
+class WindowsCrashPoints : public testing::TestWithParam<WindowsLayout> {};
+
+TEST_P(WindowsCrashPoints, NoKillLosesOrHalfWritesAFile) {
   if (!UnderWine()) GTEST_SKIP() << "the Windows program runs under Wine only";
   if (std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  const WindowsLayout& layout = GetParam();
   const CrashCase c{
       .name = "Windows program",
       .script =
@@ -252,17 +303,27 @@ TEST(WindowsCrashPoints, NoKillLosesOrHalfWritesAFile) {
       .moving = {{"OLD DLL", {"app/shop.dll", "app/_shop.dll"}},
                  {"NEW DLL", {"app/update/shop.dll", "app/shop.dll"}}},
       .rewritten = {"app/shop.ini", "app/update/log.dat"}};
+  // Lays out a run; the roots below which its files lie.
+  auto layOut = [&](const Scenario& s, std::unique_ptr<TempDir>& elsewhere) {
+    std::vector<std::string> roots{s.Path("")};
+    if (layout.toolFolderElsewhere) roots.push_back(MoveToolFolderToAnotherVolume(s, elsewhere));
+    LayOut(s, c);
+    return roots;
+  };
 
   Scenario complete;
-  LayOut(complete, c);
+  std::unique_ptr<TempDir> completeElsewhere;
+  const std::vector<std::string> roots = layOut(complete, completeElsewhere);
+  if (roots.back().empty()) GTEST_SKIP() << "/dev/shm is on the same file system as the tests";
   Scenario::Result r = TracedRun(complete, c);
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   ASSERT_EQ(complete.Read("app/shop.dll"), "NEW DLL");
   ASSERT_NE(complete.Read("app/shop.ini").find("Version=2.0"), std::string::npos);
-  const std::string root = complete.Path("");
   std::vector<TracedCall> points;
   for (const TracedCall& call : ParseTrace(complete.Read("trace.txt"))) {
-    const size_t at = call.line.find("<" + root);
+    size_t at = std::string::npos;
+    for (const std::string& root : roots)
+      if (at == std::string::npos) at = call.line.find("<" + root);
     if (at == std::string::npos) continue;
     const std::string path = call.line.substr(at + 1, call.line.find('>', at) - at - 1);
     if (std::filesystem::is_directory(path) || path.ends_with("UPDATE.INI") ||
@@ -275,7 +336,8 @@ TEST(WindowsCrashPoints, NoKillLosesOrHalfWritesAFile) {
   int damaged = 0;
   for (const TracedCall& point : points) {
     Scenario s;
-    LayOut(s, c);
+    std::unique_ptr<TempDir> elsewhere;
+    layOut(s, elsewhere);
     r = TracedRun(s, c, KillAt(point));
     EXPECT_EQ(r.exitCode, 128 + 9) << "not killed at " << point.line << "\n" << r.stderrText;
     std::string damage = Damage(s, c, complete);
@@ -285,20 +347,33 @@ TEST(WindowsCrashPoints, NoKillLosesOrHalfWritesAFile) {
       if (const size_t at = damage.find(lost); at != std::string::npos)
         damage.erase(at, lost.size());
     }
+    // The application's file is never part of a file, whatever the kill
+    // interrupted: a copy across volumes included.
+    if (const std::string dll = s.Read("app/shop.dll");
+        s.Exists("app/shop.dll") && dll != "NEW DLL" && dll != "OLD DLL")
+      damage += "after the kill shop.dll is '" + dll + "'; ";
     // A rerun completes what the kill interrupted: the application's file is
-    // in place, the INI file holds the entry, and log.dat is whole.
+    // in place, the INI file holds the entry, log.dat is whole, and no
+    // temporary file of the killed run is left.
     s.Run({"-s", "-x"});
     const std::string dll = s.Read("app/shop.dll");
     if (dll != "NEW DLL" && dll != "OLD DLL") damage += "after a rerun shop.dll is '" + dll + "'; ";
     if (s.Read("app/shop.ini") != complete.Read("app/shop.ini"))
       damage += "after a rerun shop.ini is '" + s.Read("app/shop.ini") + "'; ";
     if (!s.Read("app/update/log.dat").ends_with("\r\n")) damage += "after a rerun log.dat is cut; ";
+    for (const std::string& temp : WindowsTemporaries(s))
+      damage += "after a rerun " + temp + " is left; ";
     EXPECT_EQ(damage, "") << "killed at " << point.line;
     damaged += !damage.empty();
   }
-  std::cout << "[ crash    ] " << c.name << ": " << points.size()
+  std::cout << "[ crash    ] " << c.name << ", " << layout.name << ": " << points.size()
             << " crash points, files lost or half written at " << damaged << "\n";
   RecordProperty("crash_points", static_cast<int>(points.size()));
 }
+
+const WindowsLayout kWindowsLayouts[] = {{"OneVolume", false}, {"ToolFolderElsewhere", true}};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WindowsCrashPoints, testing::ValuesIn(kWindowsLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

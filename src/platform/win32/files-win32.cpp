@@ -1,17 +1,29 @@
 #include "held-win32.h"
 #include "platform/files.h"
+#include "save-win32.h"
 #include "win32.h"
 
 namespace platform {
 
-// MoveFileA never replaces and moves across volumes too; it would move a
+namespace {
+
+// A rename that never replaces where it can be one; across volumes a copy
+// of our own, since the system's copies straight to the destination's name,
+// which a kill then leaves holding part of the file. It would move a
 // directory as well, which no caller means.
+bool Move(const std::string& from, const std::string& to) {
+  if (::MoveFileExA(from.c_str(), to.c_str(), 0)) return true;
+  return ::GetLastError() == ERROR_NOT_SAME_DEVICE && MoveAcrossVolumes(from, to);
+}
+
+}  // namespace
+
 bool MoveFileNoReplace(const std::string& from, const std::string& to, std::string* error) {
   if (IsDirectory(from)) {
     if (error) *error = "the source is a folder";
     return false;
   }
-  if (::MoveFileA(from.c_str(), to.c_str())) return true;
+  if (Move(from, to)) return true;
   if (error) *error = SystemErrorText(::GetLastError());
   return false;
 }
@@ -19,9 +31,7 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to, std::stri
 bool MoveFileWaiting(const std::string& from, const std::string& to,
                      const std::function<void(const std::string&)>& onHeld, std::string* error) {
   if (IsDirectory(from)) return MoveFileNoReplace(from, to, error);
-  if (RetryWhileHeld([&] { return ::MoveFileA(from.c_str(), to.c_str()) != 0; }, {from, to},
-                     onHeld))
-    return true;
+  if (RetryWhileHeld([&] { return Move(from, to); }, {from, to}, onHeld)) return true;
   if (error) *error = SystemErrorText(::GetLastError());
   return false;
 }

@@ -8,6 +8,7 @@
 
 #include "held-win32.h"
 #include "platform/files.h"
+#include "save-win32.h"
 #include "win32.h"
 
 namespace platform {
@@ -117,6 +118,37 @@ bool SaveFileAtomically(const std::string& path, const std::vector<std::string_v
           },
           {path, temp}))
     return fail();
+  return true;
+}
+
+bool MoveAcrossVolumes(const std::string& from, const std::string& to) {
+  const std::string part = DirectoryPartOf(to);
+  const std::string directory = part.empty() ? std::string(".") : part;
+  RemoveLeftoverTemporaries(directory);
+  char temp[MAX_PATH];
+  if (!::GetTempFileNameA(directory.c_str(), "upd", 0, temp)) return false;
+  auto fail = [&] {
+    const DWORD code = ::GetLastError();
+    ::DeleteFileA(temp);
+    ::SetLastError(code);
+    return false;
+  };
+  // The copy keeps the new file's attributes and times, as a move would.
+  if (!::CopyFileA(from.c_str(), temp, FALSE)) return fail();
+  {
+    UniqueHandle file(::CreateFileA(temp, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() || !::FlushFileBuffers(file.get())) return fail();
+  }
+  if (!::MoveFileExA(temp, to.c_str(), MOVEFILE_WRITE_THROUGH)) return fail();
+  if (!::DeleteFileA(from.c_str())) {
+    // The source could not go: the move did not happen, and a move leaves
+    // one name, never two.
+    const DWORD code = ::GetLastError();
+    ::DeleteFileA(to.c_str());
+    ::SetLastError(code);
+    return false;
+  }
   return true;
 }
 
