@@ -8,16 +8,15 @@
 // log.dat, so the start-up and the finish are not counted (the finish has a
 // case of its own).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <memory>
+#include <optional>
 #include <regex>
 
-#include "support/EnvGuard.h"
 #include "support/MountNamespace.h"
+#include "support/OtherVolume.h"
 #include "support/Scenario.h"
 #include "support/Strace.h"
 #include "support/Wine.h"
@@ -242,36 +241,11 @@ INSTANTIATE_TEST_SUITE_P(Operations, CrashPointTest, testing::ValuesIn(kCases),
 // file is left.
 struct WindowsLayout {
   const char* name;
-  // The tool folder, with the new files, on another file system than the
-  // application (/dev/shm), as when upd runs from a stick: every move of a
-  // new file into place is a copy.
-  bool toolFolderElsewhere;
+  bool toolFolderElsewhere;  // on another file system: each move is a copy
 };
 
 void PrintTo(const WindowsLayout& l, std::ostream* os) {
   *os << l.name;
-}
-
-// The tool folder of s moved to a folder of its own below /dev/shm, which
-// s's tool folder then names by a symbolic link; empty when /dev/shm is on
-// the same file system as s.
-std::string MoveToolFolderToAnotherVolume(const Scenario& s, std::unique_ptr<TempDir>& elsewhere) {
-  struct stat here, there;
-  if (::stat(s.Path("").c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
-      here.st_dev == there.st_dev)
-    return "";
-  {
-    EnvGuard tmp("TMPDIR", "/dev/shm");
-    elsewhere = std::make_unique<TempDir>();
-  }
-  namespace fs = std::filesystem;
-  const fs::path tool = fs::path(s.Path("app/update")).lexically_normal();
-  for (const fs::directory_entry& e : fs::directory_iterator(tool))
-    fs::copy(e.path(), fs::path(elsewhere->path()) / e.path().filename(),
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  fs::remove_all(tool);
-  fs::create_directory_symlink(elsewhere->path(), tool);
-  return elsewhere->path();
 }
 
 // Temporary files of the Windows program anywhere below the application.
@@ -304,15 +278,15 @@ TEST_P(WindowsCrashPoints, NoKillLosesOrHalfWritesAFile) {
                  {"NEW DLL", {"app/update/shop.dll", "app/shop.dll"}}},
       .rewritten = {"app/shop.ini", "app/update/log.dat"}};
   // Lays out a run; the roots below which its files lie.
-  auto layOut = [&](const Scenario& s, std::unique_ptr<TempDir>& elsewhere) {
+  auto layOut = [&](const Scenario& s, std::optional<ToolFolderOnAnotherVolume>& elsewhere) {
     std::vector<std::string> roots{s.Path("")};
-    if (layout.toolFolderElsewhere) roots.push_back(MoveToolFolderToAnotherVolume(s, elsewhere));
+    if (layout.toolFolderElsewhere) roots.push_back(elsewhere.emplace(s).path());
     LayOut(s, c);
     return roots;
   };
 
   Scenario complete;
-  std::unique_ptr<TempDir> completeElsewhere;
+  std::optional<ToolFolderOnAnotherVolume> completeElsewhere;
   const std::vector<std::string> roots = layOut(complete, completeElsewhere);
   if (roots.back().empty()) GTEST_SKIP() << "/dev/shm is on the same file system as the tests";
   Scenario::Result r = TracedRun(complete, c);
@@ -336,7 +310,7 @@ TEST_P(WindowsCrashPoints, NoKillLosesOrHalfWritesAFile) {
   int damaged = 0;
   for (const TracedCall& point : points) {
     Scenario s;
-    std::unique_ptr<TempDir> elsewhere;
+    std::optional<ToolFolderOnAnotherVolume> elsewhere;
     layOut(s, elsewhere);
     r = TracedRun(s, c, KillAt(point));
     EXPECT_EQ(r.exitCode, 128 + 9) << "not killed at " << point.line << "\n" << r.stderrText;

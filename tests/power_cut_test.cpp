@@ -13,8 +13,8 @@
 #include <regex>
 #include <set>
 
-#include "powercut/Journal.h"
 #include "platform/hash.h"
+#include "powercut/Journal.h"
 #include "support/PowerCut.h"
 #include "support/Scenario.h"
 #include "support/Wine.h"
@@ -179,8 +179,10 @@ std::set<std::string> StoreValues(const std::string& text) {
     if (eol == std::string::npos) eol = text.size();
     line = text.substr(start, eol - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.starts_with("[")) key = line;
-    else if (line.starts_with("\"") || line.starts_with("@")) values.insert(key + line);
+    if (line.starts_with("["))
+      key = line;
+    else if (line.starts_with("\"") || line.starts_with("@"))
+      values.insert(key + line);
   }
   return values;
 }
@@ -210,18 +212,17 @@ std::string Damage(const Scenario& s, const SweepScript& c,
     auto same = [&](const std::string& a, const std::string& b) {
       return a == b || (c.allOrNothing && store && StoreValues(a) == StoreValues(b));
     };
-    if (!s.Exists(path) ? old != c.before.end()
-                        : (old == c.before.end() || !same(now, old->second)) &&
-                              !same(now, complete.at(path)))
+    if (!s.Exists(path)
+            ? old != c.before.end()
+            : (old == c.before.end() || !same(now, old->second)) && !same(now, complete.at(path)))
       damage += path + (s.Exists(path) ? " holds '" + now + "'; " : " is gone; ");
   }
   // Whole: its first and last lines are those of a complete run.
   const std::string log = s.Read("app/update/log.dat");
   // A unit that ended as it was ends its log with the failure instead.
-  const bool failed = c.allOrNothing && AllOld(s, c) &&
-                      log.find("\r\nupd: EUpdateFailed: ") != std::string::npos;
-  if (!log.ends_with("\r\n") ||
-      (!failed && Ends(log) != Ends(complete.at("app/update/log.dat"))))
+  const bool failed =
+      c.allOrNothing && AllOld(s, c) && log.find("\r\nupd: EUpdateFailed: ") != std::string::npos;
+  if (!log.ends_with("\r\n") || (!failed && Ends(log) != Ends(complete.at("app/update/log.dat"))))
     damage += "log.dat is not whole: '" + log + "'; ";
   if (c.allOrNothing) {
     std::set<bool> isNew;
@@ -349,7 +350,8 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
     ASSERT_GT(rolledBack, 0u) << "the roll back did not end by removing its journal";
     ++rollbacks;
     rollbackCuts += rolledBack;
-    sweep(rerun, 1, rolledBack, "third.journal", [](const std::string&) {}, rollbackFolders);
+    sweep(
+        rerun, 1, rolledBack, "third.journal", [](const std::string&) {}, rollbackFolders);
   };
   size_t folders = 0;
   sweep(journal, 0, changes, "rerun.journal", cutTheRollBack, folders);
@@ -358,11 +360,10 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
   std::cout << "[ power    ] " << c.name << ": " << changes + 1 << " cut points, " << folders
             << " distinct folders after a cut, each run again";
   if (c.allOrNothing)
-    std::cout << "; " << rollbacks << " of those second runs rolled back, cut at "
-              << rollbackCuts << " points in all (" << rollbackFolders
-              << " distinct folders), each run again";
-  std::cout << "; lost or half written at " << damaged
-            << ", backups or temporary files left at " << leftovers << "\n";
+    std::cout << "; " << rollbacks << " of those second runs rolled back, cut at " << rollbackCuts
+              << " points in all (" << rollbackFolders << " distinct folders), each run again";
+  std::cout << "; lost or half written at " << damaged << ", backups or temporary files left at "
+            << leftovers << "\n";
   RecordProperty("cut_points", static_cast<int>(changes + 1));
 }
 
@@ -371,13 +372,14 @@ const std::string kOldStore =
 
 const SweepScript kFilesIniAndRegistry{
     .name = "FilesIniAndRegistry",
-    .script = "[OPER1]\nTYP=COPY\nFILE=shop\nSHA256={SHA256:app/shop}\n"
-              "[OPER2]\nTYP=COPY\nFILE=lib/plugin.so\nSHA256={SHA256:app/lib/plugin.so}\n"
-              "[OPER3]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=VersionUpdate\nVALUE=2.0\n"
-              "[OPER4]\nTYP=INI\nFILE=new.ini\nSECTION=Main\nPARAM=Mode\nVALUE=fast\n"
-              "[OPER5]\nTYP=REG\nKEY=Software\\Shop\nOPER=1\nFIELDNAME=Version\nVALUE=2.0\n"
-              "[OPER6]\nTYP=REG\nROOT=$80000002\nKEY=Software\\Shop\nOPER=2\n"
-              "FIELDNAME=Seats\nVALUE=4\n",
+    .script =
+        "[OPER1]\nTYP=COPY\nFILE=shop\nSHA256={SHA256:app/shop}\n"
+        "[OPER2]\nTYP=COPY\nFILE=lib/plugin.so\nSHA256={SHA256:app/lib/plugin.so}\n"
+        "[OPER3]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=VersionUpdate\nVALUE=2.0\n"
+        "[OPER4]\nTYP=INI\nFILE=new.ini\nSECTION=Main\nPARAM=Mode\nVALUE=fast\n"
+        "[OPER5]\nTYP=REG\nKEY=Software\\Shop\nOPER=1\nFIELDNAME=Version\nVALUE=2.0\n"
+        "[OPER6]\nTYP=REG\nROOT=$80000002\nKEY=Software\\Shop\nOPER=2\n"
+        "FIELDNAME=Seats\nVALUE=4\n",
     .replaced = {{"app/shop", "app/update/shop", "OLD SHOP", "NEW SHOP, LONGER THAN THE OLD"},
                  {"app/lib/plugin.so", "app/update/plugin.so", "", "NEW PLUGIN", true}},
     .before = {{"app/shop.ini", "; settings\n[Main]\nVersionUpdate=1.0\nName=Shop\n"},

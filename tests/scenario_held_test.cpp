@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "support/Command.h"
+#include "support/OtherVolume.h"
 #include "support/Scenario.h"
 #include "support/TempDir.h"
 #include "support/Wine.h"
@@ -161,7 +164,8 @@ TEST(ScenarioHeld, IniFileIsWrittenAfterTheWait) {
 struct ReadOnlyCase {
   const char* name;
   mode_t oldMode, newMode;
-  bool leftoverBackup;  // a read-only one of an earlier run beside the old file
+  bool leftoverBackup;               // a read-only one of an earlier run beside the old file
+  bool toolFolderElsewhere = false;  // on another file system: each move is a copy
 };
 
 class ScenarioReadOnly : public testing::TestWithParam<ReadOnlyCase> {};
@@ -173,6 +177,9 @@ class ScenarioReadOnly : public testing::TestWithParam<ReadOnlyCase> {};
 TEST_P(ScenarioReadOnly, BackupIsDeletedWhateverItsAttributes) {
   const ReadOnlyCase& c = GetParam();
   Scenario s;
+  std::optional<ToolFolderOnAnotherVolume> elsewhere;
+  if (c.toolFolderElsewhere && elsewhere.emplace(s).path().empty())
+    GTEST_SKIP() << "/dev/shm is on the same file system as the tests";
   s.Write("app/shop.dat", "OLD");
   ASSERT_EQ(chmod(s.Path("app/shop.dat").c_str(), c.oldMode), 0);
   if (c.leftoverBackup) {
@@ -190,6 +197,9 @@ TEST_P(ScenarioReadOnly, BackupIsDeletedWhateverItsAttributes) {
     EXPECT_EQ(std::count(log.begin(), log.end(), kDetail + "Operacja OK"), 1);
     EXPECT_EQ(s.Read("app/shop.dat"), content);
     EXPECT_FALSE(s.Exists("app/_shop.dat"));
+    EXPECT_FALSE(s.Exists("app/update/shop.dat"));
+    for (const auto& entry : std::filesystem::directory_iterator(s.Path("app")))
+      EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
     struct stat st {};
     ASSERT_EQ(stat(s.Path("app/shop.dat").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0222, c.newMode & 0222);
@@ -203,7 +213,9 @@ TEST_P(ScenarioReadOnly, BackupIsDeletedWhateverItsAttributes) {
 INSTANTIATE_TEST_SUITE_P(Cases, ScenarioReadOnly,
                          testing::Values(ReadOnlyCase{"OldFileReadOnly", 0444, 0644, false},
                                          ReadOnlyCase{"NewFileShippedReadOnly", 0644, 0444, false},
-                                         ReadOnlyCase{"LeftoverBackupReadOnly", 0644, 0644, true}),
+                                         ReadOnlyCase{"LeftoverBackupReadOnly", 0644, 0644, true},
+                                         ReadOnlyCase{"NewFileReadOnlyFromAnotherVolume", 0644,
+                                                      0444, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

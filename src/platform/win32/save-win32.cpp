@@ -2,13 +2,14 @@
 // written and flushed, then moved over the target in one step, written
 // through to the disk; the leftovers of runs cut short go first. And the
 // journal's writes in place.
+#include "save-win32.h"
+
 #include <cctype>
 #include <cstring>
 #include <vector>
 
 #include "held-win32.h"
 #include "platform/files.h"
-#include "save-win32.h"
 #include "win32.h"
 
 namespace platform {
@@ -67,7 +68,7 @@ void RemoveLeftoverTemporaries(const std::string& directory) {
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsTemporaryName(found.cFileName))
-      ::DeleteFileA((folder + found.cFileName).c_str());
+      RemoveFile(folder + found.cFileName);  // a copy of a read-only file is one too
   } while (::FindNextFileA(search, &found));
   ::FindClose(search);
 }
@@ -129,23 +130,30 @@ bool MoveAcrossVolumes(const std::string& from, const std::string& to) {
   if (!::GetTempFileNameA(directory.c_str(), "upd", 0, temp)) return false;
   auto fail = [&] {
     const DWORD code = ::GetLastError();
-    ::DeleteFileA(temp);
+    RemoveFile(temp);
     ::SetLastError(code);
     return false;
   };
-  // The copy keeps the new file's attributes and times, as a move would.
-  if (!::CopyFileA(from.c_str(), temp, FALSE)) return fail();
+  // The file put in place keeps the new file's attributes and times, as a
+  // move would: the copy is made writable for the flush, and gets them
+  // after it (a copy over the empty temporary file need not bring them).
+  const DWORD attributes = ::GetFileAttributesA(from.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !::CopyFileA(from.c_str(), temp, FALSE))
+    return fail();
+  if (!::SetFileAttributesA(temp, FILE_ATTRIBUTE_NORMAL)) return fail();
   {
     UniqueHandle file(::CreateFileA(temp, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || !::FlushFileBuffers(file.get())) return fail();
   }
+  if (!::SetFileAttributesA(temp, attributes)) return fail();
   if (!::MoveFileExA(temp, to.c_str(), MOVEFILE_WRITE_THROUGH)) return fail();
-  if (!::DeleteFileA(from.c_str())) {
+  // A read-only source goes too, as a rename would take it.
+  if (!RemoveFile(from)) {
     // The source could not go: the move did not happen, and a move leaves
     // one name, never two.
     const DWORD code = ::GetLastError();
-    ::DeleteFileA(to.c_str());
+    RemoveFile(to);
     ::SetLastError(code);
     return false;
   }
