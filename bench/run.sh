@@ -129,7 +129,7 @@ wine_read=$(wine_ini read 1000 10000)
 r=$(div "$wine_read" "$reading")
 row "reading a key of a 1,000-entry script, Wine's time against ours (a change is seen at once)" \
   "$r (ours $(us "$reading"), Wine $(us "$wine_read"), $wine_note)" "≥ 100" "$(verdict "$r" ">=" 100)"
-[ -x "$WINE" ] && { timeout 60 "$WINE"server -k 2>/dev/null || true; }
+[ -x "$WINE" ] && { timeout 60 /usr/lib/wine/wineserver -k 2>/dev/null || true; }
 fi
 
 # --- REG writes ------------------------------------------------------------------

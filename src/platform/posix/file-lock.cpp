@@ -29,9 +29,10 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-}  // namespace
-
-// Short sleeps between tries, growing while the lock stays taken.
+// Takes the exclusive flock of fd, trying until the deadline without ever
+// blocking, since a blocking flock cannot give up; short sleeps between
+// tries, growing while the lock stays taken. False with errno EWOULDBLOCK
+// when it is still held by then, or the errno of a failure.
 bool LockBefore(int fd, Clock::time_point deadline) {
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
@@ -47,6 +48,8 @@ bool LockBefore(int fd, Clock::time_point deadline) {
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
 }
+
+}  // namespace
 
 bool LockForUpdate(const std::string& path, LockMissing missing, LockedFile* file,
                    std::string* error) {

@@ -24,11 +24,6 @@ struct LockedFile {
   bool exists() const { return st.st_mode != 0; }
 };
 
-/// Takes the exclusive flock of fd, trying until the deadline without ever
-/// blocking, since a blocking flock cannot give up. False with errno
-/// EWOULDBLOCK when it is still held by then, or the errno of a failure.
-bool LockBefore(int fd, std::chrono::steady_clock::time_point deadline);
-
 enum class LockMissing {
   kCreate,      // a missing file is made, empty, and locked
   kLockFolder,  // a missing file is left missing; its folder is locked
