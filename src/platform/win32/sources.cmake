@@ -11,6 +11,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../common/root-keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cng-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command-line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/common-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dirs-win32.cpp

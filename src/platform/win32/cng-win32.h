@@ -1,0 +1,36 @@
+#pragma once
+// The system's CNG (bcrypt.dll): loaded from the system folder when the
+// first file is hashed or signature checked, so that a run whose script
+// carries neither loads nothing more. Its SHA-256 serves both, its ECDSA
+// P-256 the signatures.
+#include <string>
+
+// clang-format off
+#include "win32.h"
+#include <bcrypt.h>  // needs the types of windows.h first
+// clang-format on
+
+namespace platform {
+
+struct Cng {
+  decltype(&BCryptCreateHash) createHash = nullptr;
+  decltype(&BCryptHashData) hashData = nullptr;
+  decltype(&BCryptFinishHash) finishHash = nullptr;
+  decltype(&BCryptDestroyHash) destroyHash = nullptr;
+  decltype(&BCryptImportKeyPair) importKey = nullptr;
+  decltype(&BCryptDestroyKey) destroyKey = nullptr;
+  decltype(&BCryptVerifySignature) verify = nullptr;
+  BCRYPT_ALG_HANDLE sha256 = nullptr;
+  BCRYPT_ALG_HANDLE ecdsa = nullptr;
+  std::string missing;            // why nothing can be hashed; empty when it can
+  std::string signaturesMissing;  // why no signature can be checked; empty when one can
+};
+
+/// Loaded once per process, on first use; never changed after. The library
+/// and both providers stay open until the process ends.
+const Cng& CngLibrary();
+
+/// "what failed with status 0x...", for a failed CNG call.
+std::string CngStatusText(const char* what, NTSTATUS status);
+
+}  // namespace platform
