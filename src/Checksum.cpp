@@ -27,6 +27,11 @@ std::string Sha256Text(const platform::Sha256Digest& digest) {
   return text;
 }
 
+bool DigestMatches(const std::string& value, const platform::Sha256Digest& digest) {
+  // Only a to f differ in case here, so upper-casing a to z compares them.
+  return IsSha256Text(value) && UpperAZ(value) == UpperAZ(Sha256Text(digest));
+}
+
 TChecksumCheck CheckSha256(const std::string& value, const std::string& file) {
   if (!IsSha256Text(value)) return {TChecksumState::kInvalid, "", ""};
   platform::Sha256Digest digest;

@@ -13,6 +13,10 @@ bool IsSha256Text(std::string_view text);
 /// The digest as 64 lower-case hexadecimal digits, as sha256sum prints it.
 std::string Sha256Text(const platform::Sha256Digest& digest);
 
+/// Whether value, a checksum as a script gives it, names digest (letter case
+/// aside).
+bool DigestMatches(const std::string& value, const platform::Sha256Digest& digest);
+
 /// What a new file is against the checksum of its section.
 enum class TChecksumState { kMatches, kDiffers, kInvalid, kUnreadable };
 

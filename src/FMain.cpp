@@ -70,13 +70,18 @@ void TFrmMain::WykonajPlikKonfiguracyjny(const std::string& path) {
 
   const TIniFile script(path, GlobalData->FScriptContent);
   TUpdateObj update(script);
+  // A trusted run installs copies of what it checked, never the new files
+  // themselves, which belong to whoever filled the update folder.
+  update.FCopyNewFiles = GlobalData->FRunState.trusted;
   // A script that is one unit is bracketed by a transaction; without it each
   // operation stands on its own, as always.
   std::optional<TTransaction> unit;
   if (RunsAsOneUnit(script)) {
-    unit.emplace(script, GlobalData->FAppDir, GlobalData->ToolDirectory());
+    unit.emplace(script, GlobalData->FAppDir, GlobalData->ToolDirectory(),
+                 GlobalData->FRunState.journal);
     unit->Begin();
     update.FKeepBackups = true;
+    update.FBackupFiles = unit->BackupFiles();
   }
   bool LCopyOk = true;
   const unsigned long long end = WalkOperations(script, [&](const TOperation& operation) {

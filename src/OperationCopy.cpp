@@ -39,6 +39,35 @@ bool NewFileMatches(const std::string& LSha256, const std::string& LNewFile) {
   return false;
 }
 
+// Whether the copy of the new file, made beside the old one, may go in
+// place: true when what was copied matches the checksum. The new file is
+// read once, as it is copied; what its name holds later is not what goes in.
+bool CopyMatches(const std::string& LSha256, const TCopyTargets& targets,
+                 platform::FileCopy* copy) {
+  if (!IsSha256Text(LSha256)) {
+    Log("SHA256 invalid:" + LSha256);
+    return false;
+  }
+  std::string error;
+  bool made = false;
+  try {
+    made = platform::ForceDirectories(targets.targetDirectory, &error) &&
+           copy->Make(targets.LNewFile, targets.LOldFile, &error);
+  } catch (const std::exception&) {
+    made = false;  // a target directory that cannot be named
+  }
+  if (!made) {
+    Log("SHA256 unreadable:" + targets.LNewFile);
+    return false;
+  }
+  if (!DigestMatches(LSha256, copy->digest())) {
+    Log("SHA256 mismatch:" + targets.LNewFile);
+    return false;
+  }
+  Log("SHA256 OK");
+  return true;
+}
+
 // A move of the operation; a file that another process holds open is
 // waited for, and told of once.
 bool Move(const std::string& from, const std::string& to) {
@@ -46,14 +75,26 @@ bool Move(const std::string& from, const std::string& to) {
                                    [](const std::string& held) { Log("File in use:" + held); });
 }
 
-// A backup beside the old file is what a run killed before deleting it left
-// behind: an older copy, which would make every later move to the backup,
-// and so every later replacement, fail. Without the old file it is the only
-// copy and stays.
-void RemoveLeftoverBackup(const std::string& LOldFile, const std::string& backupFile) {
-  if (platform::FileExists(backupFile) && platform::FileExists(LOldFile) &&
-      platform::RemoveFile(backupFile))
-    Log("Leftover backup removed:" + backupFile);
+// The copy put in place; the new file then goes from the update folder, as
+// a move would have taken it.
+bool PlaceCopy(platform::FileCopy& copy, const std::string& LNewFile) {
+  std::string error;
+  if (!copy.Place(&error)) return false;
+  platform::RemoveFile(LNewFile);
+  return true;
+}
+
+// Names only the tool gives a backup (ReservedBackupFiles) are its own:
+// beside the old file they are what a run cut short after putting a new file
+// in place left behind, and go. "_" and the name is never taken for one: it
+// may be a file of the application's own, and where a run cut short left the
+// old file under it, that copy stays rather than risk the other. Without the
+// old file a backup may be the only copy left, and stays.
+void RemoveLeftoverBackups(const TCopyTargets& targets) {
+  if (!platform::FileExists(targets.LOldFile)) return;
+  for (const std::string& reserved : ReservedBackupFiles(targets))
+    if (platform::FileExists(reserved) && platform::RemoveFile(reserved))
+      Log("Leftover backup removed:" + reserved);
 }
 
 }  // namespace
@@ -81,7 +122,6 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
 
   const std::string& LNewFile = targets.LNewFile;
   const std::string& LOldFile = targets.LOldFile;
-  const std::string& backupFile = targets.backupFile;
 
   Log("checking fileDate");
   Log("FileNew:" + LNewFile);
@@ -92,9 +132,7 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
   // for a file dated outside what the age can hold (before 1980).
   if (!platform::FileExists(LNewFile)) {
     Log("Source not found:" + LNewFile);
-    // A run cut short after putting the new file in place left the old one
-    // under the backup name: nothing else would ever remove it.
-    RemoveLeftoverBackup(LOldFile, backupFile);
+    RemoveLeftoverBackups(targets);
     // A checked file already in place was put there by an earlier run (one
     // cut short after its move, or the same script run again): done, so the
     // version entry after it is written too.
@@ -105,10 +143,19 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
     }
     return result;
   }
-  // Read just before the moves, so that only they lie between the check and
-  // the file put in place.
-  if (!LSha256.empty() && !NewFileMatches(LSha256, LNewFile)) return result;
+  // Checked just before the moves, so that only they lie between the check
+  // and the file put in place; a copy is checked as it is made.
+  platform::FileCopy copy;
+  if (FCopyNewFiles ? !CopyMatches(LSha256, targets, &copy)
+                    : !LSha256.empty() && !NewFileMatches(LSha256, LNewFile))
+    return result;
 
+  // "_" and the name, unless a file has it already: an application may ship
+  // such a file, and a run that this one does not know of may have left one.
+  const auto kept = FBackupFiles.find(LOldFile);
+  if (kept == FBackupFiles.end()) RemoveLeftoverBackups(targets);
+  const std::string backupFile =
+      kept != FBackupFiles.end() ? kept->second : ChooseBackupFile(targets, platform::NameTaken);
   // At every step the old file is under its name or the backup name, and the
   // new file under its own name or the old file's name.
   bool inPlace = false;
@@ -117,14 +164,21 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
     Log("LOldFile:" + LOldFile);
     Log("LNewFile:" + LNewFile);
     platform::ForceDirectories(targets.targetDirectory);
-    RemoveLeftoverBackup(LOldFile, backupFile);
     Move(LOldFile, backupFile);  // fails for a first installation
-    if (Move(LNewFile, LOldFile)) {
+    if (FCopyNewFiles ? PlaceCopy(copy, LNewFile) : Move(LNewFile, LOldFile)) {
       result = true;
-      if (!FKeepBackups) platform::RemoveFile(backupFile);
-      Log("Operacja OK");
       inPlace = true;
       if (placed) *placed = true;
+      // The old copy goes only once the new one's bytes are on the disk: a
+      // new file laid into the folder a moment ago may be in memory alone,
+      // and a power cut would leave nothing in its place. A unit makes them
+      // durable at its commit, a copy was made so.
+      std::string error;
+      if (!FKeepBackups && !FCopyNewFiles && !platform::SyncFileData(LOldFile, &error))
+        Log("New file not synced, the backup stays:" + backupFile + ": " + error);
+      else if (!FKeepBackups)
+        platform::RemoveFile(backupFile);
+      Log("Operacja OK");
     }
   } catch (const std::exception&) {
     // Falls through to the restore below; the failure goes no further.

@@ -28,6 +28,21 @@ TCopyTargets CopyTargets(const std::string& file, const std::string& appDir,
   return t;
 }
 
+std::vector<std::string> ReservedBackupFiles(const TCopyTargets& targets) {
+  std::vector<std::string> names{targets.backupFile + ".upd-old"};
+  for (int n = 2; n <= 9; ++n) names.push_back(targets.backupFile + ".upd-old" + std::to_string(n));
+  return names;
+}
+
+std::string ChooseBackupFile(const TCopyTargets& targets,
+                             const std::function<bool(const std::string&)>& taken) {
+  if (!taken(targets.backupFile)) return targets.backupFile;
+  const std::vector<std::string> reserved = ReservedBackupFiles(targets);
+  for (const std::string& name : reserved)
+    if (!taken(name)) return name;
+  return reserved.front();  // the move to it fails, as a move to a taken name does
+}
+
 bool IsSpecialApplication(const std::string& fileName) {
   const std::string upper = platform::AnsiUpperCase(fileName);
   return upper == "TORMEXA.EXE" || upper == "BRISKULA.EXE";

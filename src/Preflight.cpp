@@ -7,8 +7,8 @@
 #include "PathText.h"
 #include "Registry.h"
 #include "platform/files.h"
-#include "platform/profile.h"
 #include "platform/path.h"
+#include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -78,28 +78,22 @@ class Preflight {
     // Each file is moved once: a second section for it would find it gone,
     // and its undo could not tell the two apart.
     for (const std::string* path : {&t.LNewFile, &t.LOldFile})
-      if (!moved_.insert(*path).second)
-        return Find("Replaced by an earlier section too:" + *path);
+      if (!moved_.insert(*path).second) return Find("Replaced by an earlier section too:" + *path);
     if (!oldThere && platform::DirectoryExists(t.LOldFile))
       return Find("A folder is in the way:" + t.LOldFile);
 
     Folders(t.targetDirectory);
-    if (oldThere && platform::FileExists(t.backupFile)) {
-      // A leftover backup, which the replacement would delete: kept aside
-      // until the run is committed instead.
-      const std::string aside = t.backupFile + ".upd-aside";
-      if (platform::FileExists(aside) || platform::DirectoryExists(aside))
-        return Find("In the way of the leftover backup:" + aside);
-      TJournalStep step;
-      step.kind = TJournalStep::kAside;
-      step.path = t.backupFile;
-      step.backup = aside;
-      Step(std::move(step));
-    }
     TJournalStep step;
     step.kind = TJournalStep::kCopy;
     step.path = t.LOldFile;
-    step.backup = t.backupFile;
+    // A name that anything has may be the application's own file: the old
+    // file waits under a free one, which its undo can then trust.
+    auto taken = [this](const std::string& path) {
+      return backups_.contains(path) || platform::NameTaken(path);
+    };
+    step.backup = ChooseBackupFile(t, taken);
+    if (taken(step.backup)) return Find("No free name for the backup:" + step.backup);
+    backups_.insert(step.backup);
     step.newFile = t.LNewFile;
     step.existed = oldThere;
     Step(std::move(step));
@@ -217,7 +211,7 @@ class Preflight {
   const std::string appDir_, toolDir_;
   std::string prefix_;
   TPreflight result_;
-  std::set<std::string> moved_, made_, folders_, seenIni_, madeKeys_, seenValues_;
+  std::set<std::string> moved_, backups_, made_, folders_, seenIni_, madeKeys_, seenValues_;
   std::map<std::string, std::string> contentSource_;  // replaced file -> the new copy
 };
 

@@ -72,17 +72,39 @@ std::string DefaultAppDir(std::string toolDir) {
   return cut == std::string::npos ? std::string() : toolDir.substr(0, cut + 1);
 }
 
+// The switch whose value names the update folder: "U", or "UPDATEDIR"
+// where there is no "U" entry at all.
+std::optional<size_t> UpdateFolderSwitch(const std::vector<std::string>& params) {
+  std::optional<size_t> found = FindSwitch(params, "U");
+  if (!found) found = FindSwitch(params, "UPDATEDIR");
+  if (found && *found + 1 < params.size()) return found;
+  return std::nullopt;
+}
+
 }  // namespace
 
-TRunSettings ReadRunSettings(const std::vector<std::string>& arguments, const std::string& toolDir,
+std::string UpdateFolder(const std::vector<std::string>& arguments, const std::string& toolDir) {
+  const std::optional<size_t> named = UpdateFolderSwitch(NormaliseArguments(arguments));
+  // The folder as typed: the run's spellings keep its letters as given.
+  return named ? platform::FolderFromCommandLine(WithoutSwitchPrefix(arguments[*named + 1]))
+               : toolDir;
+}
+
+TRunSettings ReadRunSettings(const std::vector<std::string>& arguments,
+                             const std::string& programDir,
                              std::vector<std::string>* openingLines) {
   TRunSettings s;
   std::vector<std::string>& log = *openingLines;
   s.FParams = NormaliseArguments(arguments);
   log = s.FParams;
+  // Every setting that would take the tool's own folder takes the update
+  // folder, as if the tool lay in it.
+  s.FUpdateDir = UpdateFolder(arguments, programDir);
+  const std::string& toolDir = s.FUpdateDir;
 
   s.FModeSilent = FindSwitch(s.FParams, "S") || FindSwitch(s.FParams, "SILENT");
   log.push_back("FModeSilent: " + BoolText(s.FModeSilent));
+  if (UpdateFolderSwitch(s.FParams)) log.push_back("FUpdateDir: " + s.FUpdateDir);
 
   std::optional<size_t> fileSwitch = FindSwitch(s.FParams, "F");
   if (!fileSwitch) fileSwitch = FindSwitch(s.FParams, "FILE");

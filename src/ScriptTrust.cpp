@@ -37,23 +37,29 @@ std::vector<std::string> CopiesWithoutChecksum(const TIniFile& script) {
   return sections;
 }
 
-TScriptTrust CheckScriptTrust(const std::string& script) {
-  TScriptTrust trust;
-  std::vector<platform::TrustedKey> keys;
-  std::string error;
-  const bool keysRead = platform::ReadTrustedKeys(&keys, &error);
-  if (keysRead && keys.empty()) return trust;
-  trust.keysTrusted = true;
-  if (!keysRead) return Refused(std::move(trust), error);
+TTrustStore ReadTrustStore() {
+  TTrustStore store;
+  if (!platform::ReadTrustedKeys(&store.keys, &store.trusted, &store.error)) store.keys.clear();
+  return store;
+}
 
-  std::string bytes;
-  if (!platform::ReadWholeFile(script, &bytes, &error))
+TScriptTrust CheckScriptTrust(const TTrustStore& store, const std::string& script) {
+  TScriptTrust trust;
+  if (!store.trusted) return trust;
+  trust.keysTrusted = true;
+  if (!store.error.empty()) return Refused(std::move(trust), store.error);
+  const std::vector<platform::TrustedKey>& keys = store.keys;
+
+  std::string bytes, error;
+  if (!platform::ReadWholeFile(script, &bytes, &error, kScriptLimit))
     return Refused(std::move(trust), "the script cannot be read: " + error);
   trust.content = std::make_shared<const platform::ProfileSnapshot>(bytes);
 
   const std::string signaturePath = SignatureFilePath(script);
   std::string signature;
-  if (!platform::ReadWholeFile(signaturePath, &signature, &error))
+  // Only a file of the signature's size is read: anything else is no
+  // signature, however large it claims to be.
+  if (!platform::ReadWholeFile(signaturePath, &signature, &error, platform::kSignatureSize))
     return Refused(std::move(trust),
                    "not signed: no signature file " + signaturePath + ": " + error);
   bool signedByOne = false;  // a key's name may be empty (a default registry value)
@@ -74,8 +80,8 @@ TScriptTrust CheckScriptTrust(const std::string& script) {
   return trust;
 }
 
-void AdmitScript(TGlobalData& run) {
-  TScriptTrust trust = CheckScriptTrust(run.FconfigFile);
+void AdmitScript(TGlobalData& run, const TTrustStore& store) {
+  TScriptTrust trust = CheckScriptTrust(store, run.FconfigFile);
   if (!trust.keysTrusted) return;
   if (trust.accepted) {
     run.AddDebugInfo("----:CheckSignature: Script accepted: " + run.FconfigFile +

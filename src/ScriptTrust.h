@@ -5,6 +5,7 @@
 
 #include "IniFile.h"
 #include "platform/profile.h"
+#include "platform/signature.h"
 
 class TGlobalData;
 
@@ -19,6 +20,23 @@ std::string SignatureFilePath(const std::string& script);
 /// binds the new files to the publisher only through their checksums.
 std::vector<std::string> CopiesWithoutChecksum(const TIniFile& script);
 
+/// The largest script a machine that trusts keys reads: far above any real
+/// update (a script of 100,000 sections is some ten megabytes), and small
+/// enough that a huge file planted in the folder is refused unread.
+inline constexpr size_t kScriptLimit = 256u << 20;
+
+/// What this machine trusts, read once at the start of a run.
+struct TTrustStore {
+  /// The machine trusts keys (trusted mode): only signed scripts run, and the
+  /// run keeps its state out of the update folder.
+  bool trusted = false;
+  std::vector<platform::TrustedKey> keys;
+  /// Why every script is refused: the keys could not be read or are unsafe.
+  std::string error;
+};
+
+TTrustStore ReadTrustStore();
+
 /// What this machine makes of a script.
 struct TScriptTrust {
   bool keysTrusted = false;  // false: no trusted key, the script runs as it is
@@ -30,12 +48,12 @@ struct TScriptTrust {
   std::shared_ptr<const platform::ProfileSnapshot> content;
 };
 
-/// Reads the trusted keys and, when there are any, the script and its
-/// signature once each, and decides.
-TScriptTrust CheckScriptTrust(const std::string& script);
+/// Where keys are trusted, reads the script and its signature once each, and
+/// decides.
+TScriptTrust CheckScriptTrust(const TTrustStore& store, const std::string& script);
 
 /// The run's rule, before any application is closed: where keys are trusted,
 /// logs the verdict; an accepted script is then run from the checked bytes,
 /// a refused one ends the run (ESignatureError) with nothing changed and no
 /// program started at the finish.
-void AdmitScript(TGlobalData& run);
+void AdmitScript(TGlobalData& run, const TTrustStore& store);

@@ -22,29 +22,41 @@ std::string Target(const TJournalStep& step) {
   return step.path;
 }
 
+// A move of the roll back, waiting for a file that another process holds
+// open as the run's own moves do: a virus scanner or the application's
+// helper must not leave a half undone application.
+bool MoveBack(const std::string& from, const std::string& to, std::string* error) {
+  return platform::MoveFileWaiting(
+      from, to, [](const std::string& held) { Log(kRollback + "File in use:" + held); }, error);
+}
+
 // Puts the new file back beside the tool from where it replaced the old one.
-// A move across file systems cut short leaves it under both names: the copy
-// in place then goes.
+// When a file lies under the new file's name already (a move across file
+// systems cut short before it removed its source, or a new file laid there
+// again), the one in place goes instead: it holds nothing of the
+// application's, whose old file waits under the backup's name.
 bool TakeBackNewFile(const TJournalStep& step, std::string* error) {
-  if (!platform::FileExists(step.path)) return true;
-  if (platform::FileExists(step.newFile)) {
-    std::string placed, original;
-    if (!platform::ReadWholeFile(step.path, &placed, error) ||
-        !platform::ReadWholeFile(step.newFile, &original, error))
-      return false;
-    if (placed != original) return true;  // the old file, never moved
-    if (!platform::RemoveFile(step.path, error)) return false;
-    return true;
-  }
-  if (!platform::MoveFileNoReplace(step.path, step.newFile, error)) return false;
+  if (!platform::NameTaken(step.path)) return true;
+  if (platform::NameTaken(step.newFile)) return platform::RemoveFile(step.path, error);
+  if (!MoveBack(step.path, step.newFile, error)) return false;
   Log(kRollback + "New file back:" + step.newFile);
   return true;
+}
+
+// A journal of an older version set a leftover backup aside before its
+// replacement; while that had not happened yet, the file under the backup's
+// name is the leftover, and the replacement was never begun.
+bool LeftoverNotSetAside(const TJournal& journal, const TJournalStep& copy) {
+  for (const TJournalStep& step : journal.steps)
+    if (step.kind == TJournalStep::kAside && step.path == copy.backup)
+      return !platform::NameTaken(step.backup);
+  return false;
 }
 
 // Undoes one change if it was made and is not undone yet, so that a roll
 // back cut short can simply run again; false, with the reason, when the
 // change stays.
-bool Undo(const TJournalStep& step, std::string* error) {
+bool Undo(const TJournal& journal, const TJournalStep& step, std::string* error) {
   switch (step.kind) {
     case TJournalStep::kFolder:
       if (!platform::DirectoryExists(step.path)) return true;
@@ -62,12 +74,16 @@ bool Undo(const TJournalStep& step, std::string* error) {
       return true;
 
     case TJournalStep::kCopy:
-      // With the old file under its backup name, the moves were made; the
-      // new file is then in its place, or already back.
-      if (step.existed && !platform::FileExists(step.backup)) return true;
+      // The backup's name was free when the run began, so a file under it is
+      // the old one, which the run moved aside; without one the old file
+      // never left its place, or is back.
+      if (step.existed &&
+          (!platform::NameTaken(step.backup) || platform::DirectoryExists(step.backup) ||
+           LeftoverNotSetAside(journal, step)))
+        return true;
       if (!TakeBackNewFile(step, error)) return false;
       if (!step.existed) return true;
-      if (!platform::MoveFileNoReplace(step.backup, step.path, error)) return false;
+      if (!MoveBack(step.backup, step.path, error)) return false;
       Log(kRollback + "File restored:" + step.path);
       return true;
 
@@ -128,7 +144,7 @@ size_t UndoAll(const TJournal& journal) {
   size_t failed = 0;
   for (auto it = journal.steps.rbegin(); it != journal.steps.rend(); ++it) {
     std::string error;
-    if (!Undo(*it, &error)) {
+    if (!Undo(journal, *it, &error)) {
       ++failed;
       Log(kRollback + "Failed:" + Target(*it) + ": " + error);
     }
@@ -142,8 +158,8 @@ void RemoveBackups(const TJournal& journal) {
   size_t removed = 0;
   for (const TJournalStep& step : journal.steps) {
     const std::string* backup = step.kind == TJournalStep::kCopy && step.existed ? &step.backup
-                                : step.kind == TJournalStep::kAside          ? &step.backup
-                                                                               : nullptr;
+                                : step.kind == TJournalStep::kAside              ? &step.backup
+                                                                                 : nullptr;
     if (!backup) continue;
     std::string error;
     if (platform::RemoveFile(*backup, &error))
@@ -162,8 +178,12 @@ void RemoveJournal(const std::string& path) {
 
 }  // namespace
 
-TTransaction::TTransaction(const TIniFile& script, std::string appDir, std::string toolDir)
-    : script_(script), appDir_(std::move(appDir)), toolDir_(std::move(toolDir)) {}
+TTransaction::TTransaction(const TIniFile& script, std::string appDir, std::string toolDir,
+                           std::string journal)
+    : script_(script),
+      appDir_(std::move(appDir)),
+      toolDir_(std::move(toolDir)),
+      journalPath_(std::move(journal)) {}
 
 void TTransaction::Begin() {
   Log("PROC:Preflight: all or nothing");
@@ -177,24 +197,23 @@ void TTransaction::Begin() {
   }
   journal_.script = script_.FileName();
   journal_.steps = std::move(preflight_.steps);
-  const std::string path = JournalPath(toolDir_);
+  const std::string& path = journalPath_;
   std::string error;
   // Written in place, with no temporary file that a kill could leave: one
   // cut short lacks its last line, and nothing was changed yet.
   if (!platform::WriteFileSynced(path, RenderJournal(journal_), false, &error)) {
     platform::RemoveFile(path);
-    throw EUpdateFailed("nothing was changed: the journal " + path + " cannot be written: " +
-                        error);
+    throw EUpdateFailed("nothing was changed: the journal " + path +
+                        " cannot be written: " + error);
   }
   Log("----:Preflight: Journal:" + path);
-  // Leftover backups would be deleted by the replacements: they wait aside
-  // until the run is committed instead.
-  for (const TJournalStep& step : journal_.steps) {
-    if (step.kind != TJournalStep::kAside) continue;
-    if (!platform::MoveFileNoReplace(step.path, step.backup, &error))
-      Fail("Preflight", "the leftover backup " + step.path + " cannot be set aside: " + error);
-    Log("----:Preflight: Leftover backup set aside:" + step.backup);
-  }
+}
+
+std::map<std::string, std::string> TTransaction::BackupFiles() const {
+  std::map<std::string, std::string> backups;
+  for (const TJournalStep& step : journal_.steps)
+    if (step.kind == TJournalStep::kCopy) backups[step.path] = step.backup;
+  return backups;
 }
 
 bool TTransaction::Admit(const TOperation& operation) {
@@ -209,14 +228,15 @@ void TTransaction::Fail(const std::string& section, const std::string& reason) {
   const size_t failed = UndoAll(journal_);
   // Neither a restart nor anything else of the run's end follows a roll back.
   GlobalData->FRestartWindows = false;
-  const std::string path = JournalPath(toolDir_);
+  const std::string& path = journalPath_;
   if (failed) {
     Log(kRollback + "Incomplete, the journal stays:" + path);
     throw EUpdateFailed(section + " failed (" + reason + "); changes that could not be undone: " +
                         std::to_string(failed) + ", see " + path);
   }
   std::string error;
-  if (!platform::RemoveFile(path, &error)) Log(kRollback + "Journal not removed:" + path + ": " + error);
+  if (!platform::RemoveFile(path, &error))
+    Log(kRollback + "Journal not removed:" + path + ": " + error);
   Log(kRollback + "Complete");
   throw EUpdateFailed(section + " failed (" + reason + "); every change of the run was undone");
 }
@@ -230,7 +250,7 @@ void TTransaction::Commit(unsigned long long end) {
     if (step.kind == TJournalStep::kCopy && !platform::SyncFile(step.path, &error))
       Fail("Commit", step.path + " cannot be synced: " + error);
   journal_.committed = true;
-  const std::string path = JournalPath(toolDir_);
+  const std::string& path = journalPath_;
   if (!platform::WriteFileSynced(path, kJournalCommitted, true, &error)) {
     // The mark may be on disk all the same: the journal is made whole again
     // without it, so that a run after this one rolls back too.
@@ -244,8 +264,12 @@ void TTransaction::Commit(unsigned long long end) {
   RemoveJournal(path);
 }
 
-void TTransaction::FinishInterrupted(const std::string& toolDir) {
-  const std::string path = JournalPath(toolDir);
+void TTransaction::FinishInterrupted(const TRunState& state) {
+  // Anyone who fills the update folder could have written this one: what it
+  // says is never acted on with the trust the run has.
+  if (state.journal != state.folderJournal && platform::FileExists(state.folderJournal))
+    Log("----:Journal: Ignored, a trusted run keeps its journal elsewhere:" + state.folderJournal);
+  const std::string& path = state.journal;
   if (!platform::FileExists(path)) return;
   std::string text, error;
   std::optional<TJournal> journal;
@@ -257,8 +281,8 @@ void TTransaction::FinishInterrupted(const std::string& toolDir) {
   }
   if (read) journal = ParseJournal(text, &error);
   if (!journal)
-    throw EUpdateFailed("the journal of an interrupted run, " + path +
-                        ", cannot be read (" + error + "): nothing was done");
+    throw EUpdateFailed("the journal of an interrupted run, " + path + ", cannot be read (" +
+                        error + "): nothing was done");
   if (journal->committed) {
     Log("PROC:Commit: interrupted run finished:" + path);
     RemoveBackups(*journal);

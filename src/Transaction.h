@@ -1,9 +1,11 @@
 #pragma once
+#include <map>
 #include <string>
 
 #include "IniFile.h"
 #include "Journal.h"
 #include "Preflight.h"
+#include "RunState.h"
 #include "Script.h"
 
 /// An all-or-nothing run of a script: the pre-flight, the journal, and at the
@@ -12,13 +14,18 @@
 /// lines go to the run log.
 class TTransaction {
  public:
-  TTransaction(const TIniFile& script, std::string appDir, std::string toolDir);
+  /// A unit of the script with the application folder and the tool's (update)
+  /// folder of the run, keeping its journal at journal.
+  TTransaction(const TIniFile& script, std::string appDir, std::string toolDir,
+               std::string journal);
 
-  /// The pre-flight, then the journal, before the first change; then sets the
-  /// leftover backups of the files it replaces aside. Raises EUpdateFailed,
-  /// with nothing changed, when the pre-flight finds anything or the journal
-  /// cannot be written.
+  /// The pre-flight, then the journal, before the first change. Raises
+  /// EUpdateFailed, with nothing changed, when the pre-flight finds anything
+  /// or the journal cannot be written.
   void Begin();
+  /// The backup each replacement keeps its old file under, by old file, as
+  /// the journal has them.
+  std::map<std::string, std::string> BackupFiles() const;
   /// Before an operation runs: false for a replacement that an earlier run
   /// applied, which is passed over. Fails the run (see Fail) when the walk
   /// goes past the operations the pre-flight saw: the script changed meanwhile.
@@ -33,14 +40,16 @@ class TTransaction {
 
   /// At the start of every run, before the script is read: finishes the
   /// clean-up of a committed run that was cut short, or rolls back one that
-  /// was not committed, from its journal in the tool directory. Raises
-  /// EUpdateFailed when the journal cannot be read or a change it names
-  /// cannot be undone; the journal then stays for the next run.
-  static void FinishInterrupted(const std::string& toolDir);
+  /// was not committed, from the journal where the run keeps it. A trusted
+  /// run never reads a journal in the update folder: it is only logged as
+  /// ignored. Raises EUpdateFailed when the journal cannot be read or a
+  /// change it names cannot be undone; the journal then stays for the next
+  /// run.
+  static void FinishInterrupted(const TRunState& state);
 
  private:
   const TIniFile& script_;
-  std::string appDir_, toolDir_;
+  std::string appDir_, toolDir_, journalPath_;
   TPreflight preflight_;
   TJournal journal_;
 };

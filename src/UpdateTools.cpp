@@ -20,10 +20,11 @@ bool logSavedAtFinish = true;
 
 }  // namespace
 
-TGlobalData::TGlobalData(const std::vector<std::string>& arguments, const std::string& toolPath)
-    : FToolDir(ExtractFilePath(toolPath)) {
+TGlobalData::TGlobalData(const std::vector<std::string>& arguments, const std::string& toolPath) {
   std::vector<std::string> openingLines;
-  static_cast<TRunSettings&>(*this) = ReadRunSettings(arguments, FToolDir, &openingLines);
+  static_cast<TRunSettings&>(*this) =
+      ReadRunSettings(arguments, ExtractFilePath(toolPath), &openingLines);
+  FToolDir = FUpdateDir;
   FNamedPaths.emplace(FSpellings);
   for (const std::string& line : openingLines) AddDebugInfo(line);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "IniFile.h"
 #include "RunLog.h"
 #include "RunSettings.h"
+#include "RunState.h"
 
 /// Everything the tool knows about the current run: the settings from the
 /// command line, the restart flag and the run log. One instance, GlobalData,
@@ -27,7 +29,9 @@ class TGlobalData : public TRunSettings {
   void AddDebugInfo(const std::string& line);
   /// Terminates every running instance of the target application.
   void WaitForClose();
-  /// Directory of the running program file, ending in a delimiter.
+  /// The update folder, ending in a delimiter: the directory of the running
+  /// program file unless -u named another, where the run takes it in its
+  /// place (the new files, log.dat, the program started at the finish).
   const std::string& ToolDirectory() const { return FToolDir; }
 
   // The settings (FModeSilent, FconfigFile, FAppDir, ...) come from TRunSettings.
@@ -37,6 +41,9 @@ class TGlobalData : public TRunSettings {
   /// script from them when set, else from the file (ScriptTrust.h).
   std::shared_ptr<const platform::ProfileSnapshot> FScriptContent;
   std::function<void(const std::string&)> FOnDebugInfo;
+  /// Where the run's journal and lock lie, and whether the machine trusts
+  /// keys: a trusted run copies the new files rather than move them.
+  TRunState FRunState;
 
  private:
   void SaveLog();
@@ -74,6 +81,12 @@ class TUpdateObj {
   /// Whether a replacement leaves the backup of the old file in place, for
   /// the caller to remove (an all-or-nothing run does at its end).
   bool FKeepBackups = false;
+  /// Whether a replacement installs a checked copy of the new file rather
+  /// than move the file itself (a run that trusts keys: platform::FileCopy).
+  bool FCopyNewFiles = false;
+  /// The backups a unit chose for its old files before its first change, by
+  /// old file; any other replacement chooses its own (ChooseBackupFile).
+  std::map<std::string, std::string> FBackupFiles;
 };
 
 /// Joins directory, file name and extension with exactly one delimiter

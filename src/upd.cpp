@@ -8,6 +8,8 @@
 #include "Errors.h"
 #include "FMain.h"
 #include "PathText.h"
+#include "RunSettings.h"
+#include "RunState.h"
 #include "ScriptTrust.h"
 #include "Transaction.h"
 #include "UpdateTools.h"
@@ -47,13 +49,13 @@ void ReportFailure(const std::string& text) {
 }
 
 // Returns the exit code of the run; a failure that escapes ends it with 1.
-int RunProgram() {
+int RunProgram(const TTrustStore& trust) {
   try {
-    AdmitScript(*GlobalData);  // a refused script closes no application
+    AdmitScript(*GlobalData, trust);  // a refused script closes no application
     GlobalData->WaitForClose();
     // What a run that died left half done is finished or undone first, so
     // that this run starts from a whole application.
-    TTransaction::FinishInterrupted(GlobalData->ToolDirectory());
+    TTransaction::FinishInterrupted(GlobalData->FRunState);
     TFrmMain FrmMain;
     if (GlobalData->FModeSilent)
       FrmMain.WykonajPlikKonfiguracyjny(GlobalData->FconfigFile);
@@ -72,6 +74,9 @@ int RunProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any library is loaded while the program runs: none from its own
+  // folder, which may be the update folder that someone else filled.
+  platform::RestrictLibraryLoading();
   platform::InitLocale();
   const platform::RunCaches caches;  // what the run keeps of the files it reads
   const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
@@ -89,17 +94,28 @@ int main(int argc, char** argv) {
     std::fputs(message.c_str(), stderr);
     return 1;
   }
-  // One run at a time in a tool folder, held until the process ends.
+  // A machine that trusts keys keeps the run's journal and lock out of the
+  // update folder, which someone else may have filled.
+  const std::string updateDir = UpdateFolder(arguments, ExtractFilePath(toolPath));
+  const TTrustStore trust = ReadTrustStore();
+  TRunState state;
+  if (!PlaceRunState(trust.trusted, true, updateDir, &state, &error)) {
+    const std::string message = "upd: " + error + ": nothing was done\n";
+    std::fputs(message.c_str(), stderr);
+    return 1;
+  }
+  // One run at a time on an update folder, held until the process ends.
   platform::RunLock runLock;
-  if (!runLock.Acquire(ExtractFilePath(toolPath), kOtherRunWait, &error)) {
-    const std::string message = "upd: another run holds the tool folder " +
-                                ExtractFilePath(toolPath) + " (" + error + "): nothing was done\n";
+  if (!runLock.Acquire(state.lock, kOtherRunWait, &error)) {
+    const std::string message = "upd: another run holds the update folder " + updateDir + " (" +
+                                error + "): nothing was done\n";
     std::fputs(message.c_str(), stderr);
     return 1;
   }
   auto globalData = std::make_unique<TGlobalData>(arguments, toolPath);
   GlobalData = globalData.get();
-  const int exitCode = RunProgram();
+  GlobalData->FRunState = state;
+  const int exitCode = RunProgram(trust);
   globalData.reset();  // the finish: log.dat, then restart or program start
   GlobalData = nullptr;
   return LogSavedAtFinish() ? exitCode : 1;  // a lost log is no success

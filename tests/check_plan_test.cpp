@@ -273,8 +273,8 @@ TEST(UpdCheckPlan, ChecksumsSayWhetherTheNewFileMatchesNow) {
   EXPECT_FALSE(sc.Exists("app/shop.ini"));
 }
 
-// A leftover backup beside the old file, and an old file in two spellings:
-// the plan says what the run then does.
+// A file under the backup's name beside the old file, and an old file in two
+// spellings: the plan says what the run then does.
 TEST(UpdCheckPlan, TakenNamesAsTheRunFindsThem) {
   Scenario sc;
   sc.Write("app/shop", "shop 1.0");
@@ -290,9 +290,9 @@ TEST(UpdCheckPlan, TakenNamesAsTheRunFindsThem) {
   ASSERT_EQ(plan.exitCode, 0) << plan.output;
   const auto blocks = ParsePlan(plan.output);
   EXPECT_EQ(Value(blocks.at("OPER1"),
-                  "backup (left over from an earlier run: removed first, then made anew and "
-                  "deleted once the new file is in place)"),
-            sc.Expand("{APP}_shop"))
+                  "backup (the name _shop is taken, by a file of the application's own or one a "
+                  "run left, which stays; deleted once the new file is in place)"),
+            sc.Expand("{APP}_shop.upd-old"))
       << plan.output;
   EXPECT_EQ(Value(blocks.at("OPER2"),
                   "replaces (more than one name matches it without regard to letter case: "
@@ -302,7 +302,8 @@ TEST(UpdCheckPlan, TakenNamesAsTheRunFindsThem) {
 
   ASSERT_EQ(sc.Run({"-s", "-x"}).exitCode, 0);
   EXPECT_EQ(sc.Read("app/shop"), "shop 2.0");
-  EXPECT_FALSE(sc.Exists("app/_shop"));
+  EXPECT_EQ(sc.Read("app/_shop"), "shop 0.9");
+  EXPECT_FALSE(sc.Exists("app/_shop.upd-old"));
   EXPECT_EQ(sc.Read("app/LIB.SO") + sc.Read("app/lib.so"), "lib 1lib 2");
   EXPECT_TRUE(sc.Exists("app/update/Lib.so"));
 }
@@ -356,8 +357,9 @@ TEST(UpdCheckPlan, AUnitShowsItsPreflight) {
       RunUpdCheck({"--plan", "--tool-dir", sc.Path("app/update"), "-s"}, sc.root().path());
   ASSERT_EQ(plan.exitCode, 0) << plan.output;
   for (const std::string& line :
-       {std::string("unit: all or nothing ([UPDATE] ATOMIC): the first failure undoes every change, and only "
-        "a complete run restarts or starts the application"),
+       {std::string("unit: all or nothing ([UPDATE] ATOMIC): the first failure undoes every "
+                    "change, and only "
+                    "a complete run restarts or starts the application"),
         "pre-flight: OPER2: Source not found:" + UpperAZ(sc.Path("app/update/")) + "lib.so",
         std::string("pre-flight: OPER3: OPER is none of 1, 2 and 3"),
         std::string("pre-flight: the run changes nothing and fails")})
@@ -378,8 +380,10 @@ TEST(UpdCheckPlan, WithoutAProgramNothingIsTerminated) {
       RunUpdCheck({"--plan", "--tool-dir", sc.Path("app/update/"), "-s", "-d"}, sc.root().path());
   ASSERT_EQ(plan.exitCode, 0) << plan.output;
   const auto blocks = ParsePlan(plan.output);
-  const std::string nothing = "terminates nothing: no program file is named (-w or -z), and no "
-                              "process runs the folder " + sc.Expand("{APP}");
+  const std::string nothing =
+      "terminates nothing: no program file is named (-w or -z), and no "
+      "process runs the folder " +
+      sc.Expand("{APP}");
   EXPECT_EQ(Value(blocks.at("start"), ""), nothing);
   EXPECT_EQ(Value(blocks.at("OPER1"), "closes first"), nothing);
   EXPECT_EQ(plan.output.find("every running"), std::string::npos) << plan.output;

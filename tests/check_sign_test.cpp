@@ -116,7 +116,8 @@ TEST(UpdCheckPlanSignature, TellsTheVerdictOfTheTrustedKeys) {
   const EnvGuard trust("UPD_TRUSTED_KEYS", dir / "trust");
   const CheckRun accepted = RunUpdCheck(plan, dir.path());
   EXPECT_EQ(accepted.exitCode, 0);
-  EXPECT_NE(accepted.output.find("\nsignature: accepted, signed by trusted key k.pub.pem\nstart: "),
+  EXPECT_NE(accepted.output.find("\nsignature: accepted, signed by trusted key k.pub.pem\nstate: "
+                                 "the journal and the run lock lie in the state folder: "),
             std::string::npos)
       << accepted.output;
 

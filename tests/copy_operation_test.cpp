@@ -48,12 +48,14 @@ TEST(CopyOperation, MissingNewFileChangesNothing) {
   EXPECT_EQ(ReadFile(c.App("shop")), "OLD");
 }
 
-// A backup name already taken when the replacement starts, as a run killed
-// before deleting its backup leaves it. Beside the old file it is an older
-// copy and goes; without the old file it is the only copy and is left to the
-// replacement as it stands.
+// Names beside the old file that a backup could have. "_" and the name may
+// be the application's own file, or what a run cut short left: the old file
+// then waits under a name only the tool gives a backup, and whatever had the
+// name stays. Only once its new file is gone (a run cut short after putting
+// it in place) is a backup beside the old file a leftover, which goes.
 struct LeftoverCase {
   const char* name;
+  bool newFile;                               // the new file lies beside the tool
   std::map<std::string, std::string> before;  // below the application folder
   Lines tail;
   std::map<std::string, std::string> after;  // "new": the new file; "": gone
@@ -64,7 +66,7 @@ class LeftoverBackupTest : public testing::TestWithParam<LeftoverCase> {};
 TEST_P(LeftoverBackupTest, Replacement) {
   const LeftoverCase& t = GetParam();
   CopyRun c;
-  WriteFile(c.Tool("shop"), "NEW");
+  if (t.newFile) WriteFile(c.Tool("shop"), "NEW");
   for (const auto& [path, content] : t.before) WriteFile(c.App(path), content);
   EXPECT_TRUE(c.Copy("FILE=shop\n"));
   EXPECT_EQ(c.Tail(t.tail.size()), c.ExpandAll(t.tail));
@@ -86,23 +88,55 @@ Lines Then(std::initializer_list<std::string> more) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LeftoverBackupTest,
-    testing::Values(LeftoverCase{"BesideTheOldFileIsRemoved",
-                                 {{"shop", "OLD"}, {"_shop", "LEFTOVER"}},
-                                 Then({"Leftover backup removed:{APP}_shop", "Operacja OK"}),
-                                 {{"shop", "NEW"}, {"_shop", ""}, {"new", ""}}},
-                    LeftoverCase{"InAnotherLetterCaseIsRemoved",
-                                 {{"shop", "OLD"}, {"_SHOP", "LEFTOVER"}},
-                                 Then({"Leftover backup removed:{APP}_shop", "Operacja OK"}),
-                                 {{"shop", "NEW"}, {"_SHOP", ""}}},
-                    // The replacement then goes on as for a first installation.
-                    LeftoverCase{"WithoutTheOldFileIsNotRemovedBeforehand",
-                                 {{"_shop", "LEFTOVER"}},
-                                 Then({"Operacja OK"}),
-                                 {{"shop", "NEW"}, {"new", ""}}},
-                    LeftoverCase{"FolderInTheBackupsPlaceStaysAndTheReplacementFails",
-                                 {{"shop", "OLD"}, {"_shop/inner", "x"}},
-                                 Then({"Error restore File"}),
-                                 {{"shop", "OLD"}, {"_shop/inner", "x"}, {"new", "NEW"}}}),
+    testing::Values(
+        LeftoverCase{"BesideTheOldFileStays",
+                     true,
+                     {{"shop", "OLD"}, {"_shop", "OWN"}},
+                     Then({"Operacja OK"}),
+                     {{"shop", "NEW"}, {"_shop", "OWN"}, {"_shop.upd-old", ""}, {"new", ""}}},
+        LeftoverCase{"InAnotherLetterCaseStays",
+                     true,
+                     {{"shop", "OLD"}, {"_SHOP", "OWN"}},
+                     Then({"Operacja OK"}),
+                     {{"shop", "NEW"}, {"_SHOP", "OWN"}, {"_shop.upd-old", ""}}},
+        LeftoverCase{"WithoutTheOldFileStays",
+                     true,
+                     {{"_shop", "LEFTOVER"}},
+                     Then({"Operacja OK"}),
+                     {{"shop", "NEW"}, {"_shop", "LEFTOVER"}, {"new", ""}}},
+        LeftoverCase{"FolderInTheBackupsPlaceStays",
+                     true,
+                     {{"shop", "OLD"}, {"_shop/inner", "x"}},
+                     Then({"Operacja OK"}),
+                     {{"shop", "NEW"}, {"_shop/inner", "x"}, {"new", ""}}},
+        // Beside the old file, a backup under a name of the tool's own is
+        // what a run cut short left: it goes.
+        LeftoverCase{"ReservedNameBesideTheOldFileGoes",
+                     true,
+                     {{"shop", "OLD"}, {"_shop", "OWN"}, {"_shop.upd-old", "LEFTOVER"}},
+                     {"Leftover backup removed:{APP}_shop.upd-old", "RenameFile",
+                      "LOldFile:{APP}shop", "LNewFile:{SRC}shop", "Operacja OK"},
+                     {{"shop", "NEW"}, {"_shop", "OWN"}, {"_shop.upd-old", ""}}},
+        // New file gone: "_shop" may be what the cut run left of the old
+        // file, or the application's own; it stays either way.
+        LeftoverCase{"NewFileGoneUnderscoreNameStays",
+                     false,
+                     {{"shop", "NEW"}, {"_shop", "OLD"}},
+                     {"Source not found:{SRC}shop"},
+                     {{"shop", "NEW"}, {"_shop", "OLD"}}},
+        // A cut run that found "_shop" taken left its backup under the
+        // tool's name: that one goes, "_shop" is the application's own.
+        LeftoverCase{"NewFileGoneReservedLeftoverGoesOwnFileStays",
+                     false,
+                     {{"shop", "NEW"}, {"_shop", "OWN"}, {"_shop.upd-old", "OLD"}},
+                     {"Source not found:{SRC}shop", "Leftover backup removed:{APP}_shop.upd-old"},
+                     {{"shop", "NEW"}, {"_shop", "OWN"}, {"_shop.upd-old", ""}}},
+        // Without the old file a backup is the only copy left.
+        LeftoverCase{"NewFileGoneWithoutTheOldFileStays",
+                     false,
+                     {{"_shop", "OLD"}},
+                     {"Source not found:{SRC}shop"},
+                     {{"_shop", "OLD"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CopyOperation, FileThatIsTheNewFileItselfEndsWhereItWas) {
@@ -201,8 +235,13 @@ TEST_P(CopyResultTest, ResultByName) {
   const std::string name = file.substr(folder.size());
   WriteFile(c.App(file), "OLD");
   if (r.situation != Situation::NewFileMissing) WriteFile(c.Tool(name), "NEW");
-  // A folder in the backup's place keeps the old file where it is.
-  if (r.situation == Situation::MoveFails) WriteFile(c.App(folder + "_" + name + "/inner"), "x");
+  // A folder in the place of every name a backup could have keeps the old
+  // file where it is.
+  if (r.situation == Situation::MoveFails)
+    for (const std::string suffix :
+         {"", ".upd-old", ".upd-old2", ".upd-old3", ".upd-old4", ".upd-old5", ".upd-old6",
+          ".upd-old7", ".upd-old8", ".upd-old9"})
+      WriteFile(c.App(folder + "_" + name + suffix + "/inner"), "x");
   EXPECT_EQ(c.Copy("FILE=" + file + "\n"), r.result);
   EXPECT_EQ(ReadFile(c.App(file)), r.situation == Situation::Replaced ? "NEW" : "OLD");
 }

@@ -238,16 +238,25 @@ std::string BackupOf(const std::string& path) {
   return (file.parent_path() / (std::string("_") + file.filename().string())).string();
 }
 
-// Backups and temporary files anywhere below the root.
-std::vector<std::string> Leftovers(const Scenario& s, const SweepScript& c) {
+// Backups and temporary files anywhere below the root. A plain run cut
+// between its two moves leaves the old file under "_" and its name, which
+// the next run cannot tell from a file of the application's own and keeps:
+// such an old copy beside the new file is counted in *kept, not left over.
+std::vector<std::string> Leftovers(const Scenario& s, const SweepScript& c, size_t* kept) {
   std::vector<std::string> found;
   for (const auto& e : std::filesystem::recursive_directory_iterator(s.Path(""))) {
     const std::string name = e.path().filename().string();
-    if (name.find(".tmp") != std::string::npos)
+    if (name.find(".tmp") != std::string::npos || name.find(".upd-old") != std::string::npos)
       found.push_back(e.path().lexically_relative(s.Path("")).string());
   }
-  for (const Replaced& r : c.replaced)
-    if (s.Exists(BackupOf(r.path))) found.push_back(BackupOf(r.path));
+  for (const Replaced& r : c.replaced) {
+    if (!s.Exists(BackupOf(r.path))) continue;
+    if (!c.allOrNothing && !r.firstInstallation && s.Read(BackupOf(r.path)) == r.oldBytes &&
+        s.Read(r.path) == r.newBytes)
+      ++*kept;
+    else
+      found.push_back(BackupOf(r.path));
+  }
   return found;
 }
 
@@ -276,7 +285,9 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
   for (const Replaced& file : c.replaced) ASSERT_EQ(s.Read(file.path), file.newBytes);
   for (const std::string& path : c.rewritten) complete[path] = s.Read(path);
   complete["app/update/log.dat"] = s.Read("app/update/log.dat");
-  ASSERT_TRUE(Leftovers(s, c).empty()) << "after a complete run";
+  size_t keptCopies = 0;
+  ASSERT_TRUE(Leftovers(s, c, &keptCopies).empty()) << "after a complete run";
+  ASSERT_EQ(keptCopies, 0u) << "after a complete run";
   mount.Unmount();
 
   const std::vector<powercut::Record> journal = powercut::ReadJournal(scratch / "run.journal");
@@ -317,7 +328,7 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
         EXPECT_EQ(damage, "");
         damaged += !damage.empty();
         std::string left;
-        for (const std::string& path : Leftovers(s, c)) left += path + " ";
+        for (const std::string& path : Leftovers(s, c, &keptCopies)) left += path + " ";
         EXPECT_EQ(left, "") << "left by the cut run";
         leftovers += !left.empty();
         const std::string log = s.Read("app/update/log.dat");
@@ -363,7 +374,7 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
     std::cout << "; " << rollbacks << " of those second runs rolled back, cut at " << rollbackCuts
               << " points in all (" << rollbackFolders << " distinct folders), each run again";
   std::cout << "; lost or half written at " << damaged << ", backups or temporary files left at "
-            << leftovers << "\n";
+            << leftovers << ", old copies kept under _name at " << keptCopies << "\n";
   RecordProperty("cut_points", static_cast<int>(changes + 1));
 }
 

@@ -17,12 +17,12 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A process of its own that takes the lock of a folder and keeps it until it
+// A process of its own that takes a lock and keeps it until it
 // is killed with SIGKILL; with startProgram it then starts a program (sleep)
 // as a run starts the application, which lives on after it.
 class Holder {
  public:
-  Holder(const std::string& folder, bool startProgram = false) {
+  Holder(const std::string& file, bool startProgram = false) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -30,7 +30,7 @@ class Holder {
       close(fds[0]);
       platform::RunLock lock;
       std::string error;
-      Report report{lock.Acquire(folder, 0ms, &error), -1};
+      Report report{lock.Acquire(file, 0ms, &error), -1};
       if (report.taken && startProgram) {
         report.program = fork();
         if (report.program == 0) {
@@ -75,30 +75,32 @@ class Holder {
 TEST(RunLock, AnotherProcessWaitsUntilTheHolderIsKilled) {
   TempDir dir;
   std::filesystem::create_directory(dir / "Tool");
-  Holder holder(dir / "Tool");
+  Holder holder(dir / "Tool/upd.lock");
   ASSERT_TRUE(holder.taken());
+  // Only its owner may open the file, and a lock needs an open file.
+  EXPECT_EQ(std::filesystem::status(dir / "Tool/upd.lock").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
-  // Held: refused once the wait has run out, by the folder's name in any
-  // letter case; the folder is left as it was.
+  // Held: refused once the wait has run out, by the path in any letter case.
   platform::RunLock second;
   std::string error;
   const Clock::time_point start = Clock::now();
-  EXPECT_FALSE(second.Acquire(dir / "TOOL", 300ms, &error));
+  EXPECT_FALSE(second.Acquire(dir / "TOOL/UPD.LOCK", 300ms, &error));
   EXPECT_GE(Clock::now() - start, 300ms) << "it gave up before the wait ran out";
-  EXPECT_NE(error.find("TOOL"), std::string::npos) << error;
-  EXPECT_TRUE(std::filesystem::is_empty(dir / "Tool"));
+  EXPECT_NE(error.find("UPD.LOCK"), std::string::npos) << error;
 
+  // A holder that dies leaves its file, which the next one takes over.
   holder.Kill();
   error.clear();
-  EXPECT_TRUE(second.Acquire(dir / "Tool", 0ms, &error)) << error;
-  Holder third(dir / "Tool");
+  EXPECT_TRUE(second.Acquire(dir / "Tool/upd.lock", 0ms, &error)) << error;
+  Holder third(dir / "Tool/upd.lock");
   EXPECT_FALSE(third.taken()) << "taken while this process holds it";
 }
 
 // A waiter takes the lock as soon as the holder lets go within its wait.
 TEST(RunLock, WaiterTakesItWhenTheHolderEnds) {
   TempDir dir;
-  auto holder = std::make_unique<Holder>(dir.path());
+  auto holder = std::make_unique<Holder>(dir / "upd.lock");
   ASSERT_TRUE(holder->taken());
   std::thread ender([&] {
     std::this_thread::sleep_for(200ms);
@@ -106,36 +108,52 @@ TEST(RunLock, WaiterTakesItWhenTheHolderEnds) {
   });
   platform::RunLock lock;
   std::string error;
-  EXPECT_TRUE(lock.Acquire(dir.path(), 30s, &error)) << error;
+  EXPECT_TRUE(lock.Acquire(dir / "upd.lock", 30s, &error)) << error;
   ender.join();
 }
 
 // The program a run starts at its end does not keep the lock after the run.
 TEST(RunLock, StartedProgramDoesNotInheritIt) {
   TempDir dir;
-  Holder holder(dir.path(), true);
+  Holder holder(dir / "upd.lock", true);
   ASSERT_TRUE(holder.taken());
   holder.Kill();
   platform::RunLock lock;
   std::string error;
-  EXPECT_TRUE(lock.Acquire(dir.path(), 5s, &error)) << error;
+  EXPECT_TRUE(lock.Acquire(dir / "upd.lock", 5s, &error)) << error;
 }
 
-TEST(RunLock, ReleasedWhenItGoes) {
+// Let go, it leaves nothing behind; a waiter that took the file its holder
+// removed as it let go takes the one made anew instead.
+TEST(RunLock, ReleasedAndRemovedWhenItGoes) {
   TempDir dir;
   std::string error;
   {
     platform::RunLock lock;
-    ASSERT_TRUE(lock.Acquire(dir.path(), 0ms, &error)) << error;
-    EXPECT_FALSE(Holder(dir.path()).taken());
+    ASSERT_TRUE(lock.Acquire(dir / "upd.lock", 0ms, &error)) << error;
+    EXPECT_FALSE(Holder(dir / "upd.lock").taken());
   }
-  EXPECT_TRUE(Holder(dir.path()).taken());
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  for (int round = 0; round < 20; ++round) {
+    auto first = std::make_unique<platform::RunLock>();
+    ASSERT_TRUE(first->Acquire(dir / "upd.lock", 0ms, &error)) << error;
+    std::thread ender([&] {
+      std::this_thread::sleep_for(20ms);
+      first.reset();
+    });
+    platform::RunLock second;
+    EXPECT_TRUE(second.Acquire(dir / "upd.lock", 5s, &error)) << error;
+    ender.join();
+    EXPECT_FALSE(Holder(dir / "upd.lock").taken()) << "two holders in round " << round;
+  }
 }
 
 TEST(RunLock, NoFolderNoLock) {
   TempDir dir;
   WriteFile(dir / "file", "x");
-  for (const std::string& path : {dir / "missing", dir / "file"}) {
+  std::filesystem::create_directory(dir / "folder");
+  for (const std::string& path :
+       {dir / "missing/upd.lock", dir / "file/upd.lock", dir / "folder"}) {
     platform::RunLock lock;
     std::string error;
     EXPECT_FALSE(lock.Acquire(path, 0ms, &error)) << path;
@@ -155,7 +173,7 @@ TEST(RunLock, TheHolderStillWritesANewFileInTheFolder) {
   TempDir dir;
   platform::RunLock lock;
   std::string error;
-  ASSERT_TRUE(lock.Acquire(dir.path(), 0ms, &error)) << error;
+  ASSERT_TRUE(lock.Acquire(dir / "upd.lock", 0ms, &error)) << error;
   EXPECT_TRUE(platform::WriteProfileString(dir / "new.ini", "Main", "Key", "1", &error)) << error;
 }
 

@@ -25,6 +25,15 @@ namespace fs = std::filesystem;
 // The SHA-256 of "test".
 const std::string kTestSha = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
 
+// A folder under every name the old file of app/lib.so could wait under:
+// it cannot move aside, and so cannot be replaced.
+void BlockBackups(const Scenario& s) {
+  fs::create_directories(s.Path("app/_lib.so"));
+  fs::create_directories(s.Path("app/_lib.so.upd-old"));
+  for (int n = 2; n <= 9; ++n)
+    fs::create_directories(s.Path("app/_lib.so.upd-old" + std::to_string(n)));
+}
+
 bool Logged(const Scenario& s, const std::string& start) {
   for (const std::string& line : s.LogLines())
     if (line.starts_with(s.Expand(start))) return true;
@@ -64,15 +73,20 @@ TEST(ScenarioAtomic, AFailureAnywhereLeavesEverythingOld) {
        "----:Preflight: OPER2: Source not found:{TOOLUP}lib.so"},
       {"checksum mismatch", [](const Scenario& s) { s.Write("app/update/lib.so", "NEW LIB!"); },
        "----:Preflight: OPER2: SHA256 mismatch:{TOOLUP}lib.so"},
-      // A folder under the backup's name: the old file cannot move aside.
-      {"move", [](const Scenario& s) { fs::create_directories(s.Path("app/_lib.so")); },
-       "PROC:Rollback: OPER2 failed: the new file was not put in place"},
+      // A folder under every name the backup could have: nothing to move
+      // the old file aside to.
+      {"no backup name", BlockBackups,
+       "----:Preflight: OPER2: No free name for the backup:{APP}_lib.so.upd-old"},
+      // A file where the folder of a new file is made: the copy fails.
+      {"move", [](const Scenario& s) { s.Write("app/plugins", "a file"); },
+       "PROC:Rollback: OPER3 failed: the new file was not put in place"},
       // The rest of the script would be read as the write leaves it.
       {"INI write into the script",
        [](const Scenario& s) {
-         s.Write("app/update/UPDATE.INI",
-                 ReplaceAll(s.Read("app/update/UPDATE.INI"), "FILE=new.ini",
-                            std::string("FILE=update") + (UnderWine() ? "\\" : "/") + "UPDATE.INI"));
+         s.Write(
+             "app/update/UPDATE.INI",
+             ReplaceAll(s.Read("app/update/UPDATE.INI"), "FILE=new.ini",
+                        std::string("FILE=update") + (UnderWine() ? "\\" : "/") + "UPDATE.INI"));
        },
        "----:Preflight: OPER5: The INI entry goes into the script itself"},
       {"INI write", [](const Scenario& s) { fs::create_directories(s.Path("app/new.ini")); },
@@ -82,9 +96,8 @@ TEST(ScenarioAtomic, AFailureAnywhereLeavesEverythingOld) {
       {"REG write",
        [](const Scenario& s) {
          if (UnderWine())
-           s.Write("app/update/UPDATE.INI",
-                   ReplaceAll(s.Read("app/update/UPDATE.INI"), "\\New\n",
-                              "\\" + std::string(300, 'n') + "\n"));
+           s.Write("app/update/UPDATE.INI", ReplaceAll(s.Read("app/update/UPDATE.INI"), "\\New\n",
+                                                       "\\" + std::string(300, 'n') + "\n"));
        },
        // Windows tells of the long name already when the pre-flight reads it.
        UnderWine() ? "----:Preflight: OPER7: Cannot read the registry"
@@ -106,12 +119,18 @@ TEST(ScenarioAtomic, AFailureAnywhereLeavesEverythingOld) {
         continue;
       }
       // The store is written under its lock, which only a write takes.
-      wrapper = {"strace", "-o", s.Path("trace.txt"), "-P", s.Path("registry/HKEY_CURRENT_USER.reg"),
-                 "-e", "trace=flock", "--inject=flock:error=EIO"};
+      wrapper = {"strace",
+                 "-o",
+                 s.Path("trace.txt"),
+                 "-P",
+                 s.Path("registry/HKEY_CURRENT_USER.reg"),
+                 "-e",
+                 "trace=flock",
+                 "--inject=flock:error=EIO"};
     }
-    Scenario::Result r = s.RunThrough(
-        wrapper, {"-s", "-x"},
-        wrapper.empty() ? std::map<std::string, std::string>{} : kTracedEnvironment);
+    Scenario::Result r =
+        s.RunThrough(wrapper, {"-s", "-x"},
+                     wrapper.empty() ? std::map<std::string, std::string>{} : kTracedEnvironment);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.stderrText.find("upd: EUpdateFailed: "), std::string::npos) << r.stderrText;
     EXPECT_TRUE(Logged(s, c.logged)) << c.logged;
@@ -155,7 +174,7 @@ TEST(ScenarioAtomic, TheSameScriptWithoutTheSectionRunsAsAlways) {
   // A move that fails is passed over: the rest is applied.
   Scenario failing;
   UnitUpdate{false}.LayOut(failing);
-  fs::create_directories(failing.Path("app/_lib.so"));
+  BlockBackups(failing);
   EXPECT_EQ(failing.Run({"-s", "-x"}).exitCode, 0);
   EXPECT_EQ(failing.Read("app/shop"), "NEW SHOP");
   EXPECT_EQ(failing.Read("app/lib.so"), "OLD LIB");
@@ -221,7 +240,8 @@ TEST(ScenarioAtomic, ASecondRunWaitsForTheFirst) {
   std::optional<platform::RunLock> first;
   first.emplace();
   std::string error;
-  ASSERT_TRUE(first->Acquire(s.Path("app/update"), std::chrono::milliseconds(0), &error)) << error;
+  ASSERT_TRUE(first->Acquire(s.Path("app/update/upd.lock"), std::chrono::milliseconds(0), &error))
+      << error;
   Scenario::Result r;
   std::thread second([&] { r = s.Run({"-s", "-x"}); });
   std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -180,10 +180,12 @@ TEST(ScenarioCopy, NewFileOnAnotherFileSystemIsCopiedIntoPlace) {
   EXPECT_EQ(appFiles, (std::vector<std::string>{"shop", "update"}));
 }
 
-// Names in the application folder that a replacement finds taken: a backup
-// left by a run killed before it deleted it, and, on Linux, two spellings of
-// the old file or its folder, of which the run takes none and makes no
-// third. What stays or goes, and the log's last lines.
+// Names in the application folder that a replacement finds taken: the
+// backup's (by a file of the application's own or one that a run killed
+// before it deleted it left: either stays, the old file waits under a name
+// of the tool's own), and, on Linux, two spellings of the old file or its
+// folder, of which the run takes none and makes no third. What stays or
+// goes, and the log's last lines.
 struct TakenNameCase {
   const char* name;
   bool linuxOnly;  // two spellings of one name cannot exist on Windows
@@ -219,43 +221,43 @@ TEST_P(TakenNames, ReplacementEndsAsLogged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TakenNames,
-    testing::Values(TakenNameCase{"LeftoverBackupBesideTheOldFile",
-                                  false,
-                                  "shop",
-                                  {{"shop", "OLD"}, {"_shop", "OLDER"}, {"update/shop", "NEW"}},
-                                  {"LNewFile:{TOOLUP}shop", "Leftover backup removed:{APP}_shop",
-                                   "Operacja OK"},
-                                  {{"shop", "NEW"}, {"_shop", ""}, {"update/shop", ""}}},
-                    TakenNameCase{"LeftoverBackupWithoutTheOldFile",
-                                  false,
-                                  "shop",
-                                  {{"_shop", "OLD"}, {"update/shop", "NEW"}},
-                                  {"LNewFile:{TOOLUP}shop", "Operacja OK"},
-                                  {{"shop", "NEW"}, {"_shop", ""}}},
-                    TakenNameCase{"TwoSpellingsOfTheOldFile",
-                                  true,
-                                  "Shop",
-                                  {{"SHOP", "OLD 1"}, {"shop", "OLD 2"}, {"update/Shop", "NEW"}},
-                                  {"LNewFile:{TOOLUP}Shop", "Error restore File"},
-                                  {{"SHOP", "OLD 1"},
-                                   {"shop", "OLD 2"},
-                                   {"Shop", ""},
-                                   {"_Shop", ""},
-                                   {"_SHOP", ""},
-                                   {"_shop", ""},
-                                   {"update/Shop", "NEW"}}},
-                    TakenNameCase{
-                        "TwoSpellingsOfItsFolder",
-                        true,
-                        "Data/shop",
-                        {{"DATA/shop", "OLD 1"}, {"data/shop", "OLD 2"}, {"update/shop", "NEW"}},
-                        {"LNewFile:{TOOLUP}shop", "Error restore File"},
-                        {{"DATA/shop", "OLD 1"},
-                         {"data/shop", "OLD 2"},
-                         {"Data", ""},
-                         {"DATA/_shop", ""},
-                         {"data/_shop", ""},
-                         {"update/shop", "NEW"}}}),
+    testing::Values(
+        TakenNameCase{
+            "BackupNameTakenBesideTheOldFile",
+            false,
+            "shop",
+            {{"shop", "OLD"}, {"_shop", "OLDER"}, {"update/shop", "NEW"}},
+            {"LNewFile:{TOOLUP}shop", "Operacja OK"},
+            {{"shop", "NEW"}, {"_shop", "OLDER"}, {"_shop.upd-old", ""}, {"update/shop", ""}}},
+        TakenNameCase{"BackupNameTakenWithoutTheOldFile",
+                      false,
+                      "shop",
+                      {{"_shop", "OLD"}, {"update/shop", "NEW"}},
+                      {"LNewFile:{TOOLUP}shop", "Operacja OK"},
+                      {{"shop", "NEW"}, {"_shop", "OLD"}}},
+        TakenNameCase{"TwoSpellingsOfTheOldFile",
+                      true,
+                      "Shop",
+                      {{"SHOP", "OLD 1"}, {"shop", "OLD 2"}, {"update/Shop", "NEW"}},
+                      {"LNewFile:{TOOLUP}Shop", "Error restore File"},
+                      {{"SHOP", "OLD 1"},
+                       {"shop", "OLD 2"},
+                       {"Shop", ""},
+                       {"_Shop", ""},
+                       {"_SHOP", ""},
+                       {"_shop", ""},
+                       {"update/Shop", "NEW"}}},
+        TakenNameCase{"TwoSpellingsOfItsFolder",
+                      true,
+                      "Data/shop",
+                      {{"DATA/shop", "OLD 1"}, {"data/shop", "OLD 2"}, {"update/shop", "NEW"}},
+                      {"LNewFile:{TOOLUP}shop", "Error restore File"},
+                      {{"DATA/shop", "OLD 1"},
+                       {"data/shop", "OLD 2"},
+                       {"Data", ""},
+                       {"DATA/_shop", ""},
+                       {"data/_shop", ""},
+                       {"update/shop", "NEW"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

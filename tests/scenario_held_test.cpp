@@ -164,7 +164,7 @@ TEST(ScenarioHeld, IniFileIsWrittenAfterTheWait) {
 struct ReadOnlyCase {
   const char* name;
   mode_t oldMode, newMode;
-  bool leftoverBackup;               // a read-only one of an earlier run beside the old file
+  bool backupNameTaken;              // a read-only file under the backup's name, which stays
   bool toolFolderElsewhere = false;  // on another file system: each move is a copy
 };
 
@@ -182,7 +182,7 @@ TEST_P(ScenarioReadOnly, BackupIsDeletedWhateverItsAttributes) {
     GTEST_SKIP() << "/dev/shm is on the same file system as the tests";
   s.Write("app/shop.dat", "OLD");
   ASSERT_EQ(chmod(s.Path("app/shop.dat").c_str(), c.oldMode), 0);
-  if (c.leftoverBackup) {
+  if (c.backupNameTaken) {
     s.Write("app/_shop.dat", "OLDER");
     ASSERT_EQ(chmod(s.Path("app/_shop.dat").c_str(), 0444), 0);
   }
@@ -196,24 +196,23 @@ TEST_P(ScenarioReadOnly, BackupIsDeletedWhateverItsAttributes) {
     const std::vector<std::string> log = s.LogLines();
     EXPECT_EQ(std::count(log.begin(), log.end(), kDetail + "Operacja OK"), 1);
     EXPECT_EQ(s.Read("app/shop.dat"), content);
-    EXPECT_FALSE(s.Exists("app/_shop.dat"));
+    EXPECT_EQ(s.Exists("app/_shop.dat"), c.backupNameTaken);
+    EXPECT_FALSE(s.Exists("app/_shop.dat.upd-old"));
     EXPECT_FALSE(s.Exists("app/update/shop.dat"));
     for (const auto& entry : std::filesystem::directory_iterator(s.Path("app")))
       EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
     struct stat st {};
     ASSERT_EQ(stat(s.Path("app/shop.dat").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0222, c.newMode & 0222);
-    const bool leftover = c.leftoverBackup && std::string(content) == "NEW";
-    EXPECT_EQ(std::count(log.begin(), log.end(),
-                         s.Expand(kDetail + "Leftover backup removed:{APPUP}_shop.dat")),
-              leftover ? 1 : 0);
+    for (const std::string& line : log)
+      EXPECT_EQ(line.find("Leftover backup removed"), std::string::npos);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScenarioReadOnly,
                          testing::Values(ReadOnlyCase{"OldFileReadOnly", 0444, 0644, false},
                                          ReadOnlyCase{"NewFileShippedReadOnly", 0644, 0444, false},
-                                         ReadOnlyCase{"LeftoverBackupReadOnly", 0644, 0644, true},
+                                         ReadOnlyCase{"BackupNameTakenReadOnly", 0644, 0644, true},
                                          ReadOnlyCase{"NewFileReadOnlyFromAnotherVolume", 0644,
                                                       0444, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });

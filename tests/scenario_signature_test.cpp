@@ -71,7 +71,9 @@ std::string Base64Body(const std::string& pem) {
 class Trust {
  public:
   Trust(const Scenario& s, const std::vector<std::string>& names) {
-    env_["UPD_TRUSTED_KEYS"] = s.Path("trust");
+    // A machine that names a folder of keys trusts keys; one without trusts none.
+    if (!names.empty()) env_["UPD_TRUSTED_KEYS"] = s.Path("trust");
+    env_["UPD_STATE_DIR"] = s.Path("state");
     for (const std::string& name : names) {
       const std::string pem = TheKeys().Public(name);
       if (UnderWine())

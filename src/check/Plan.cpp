@@ -4,13 +4,14 @@
 
 #include "Checksum.h"
 #include "IniFile.h"
-#include "NumberText.h"
 #include "Journal.h"
+#include "NumberText.h"
 #include "OperationTargets.h"
-#include "Preflight.h"
 #include "PathText.h"
+#include "Preflight.h"
 #include "Registry.h"
 #include "RunSettings.h"
+#include "RunState.h"
 #include "Script.h"
 #include "ScriptTrust.h"
 #include "UpdateTools.h"
@@ -37,14 +38,21 @@ std::string HexBytes(const std::string& data) {
 // and whether a failed copy could keep the version entry out.
 class Planner {
  public:
-  Planner(std::ostream& out, const TRunSettings& settings, const std::string& toolDir)
-      : out_(out), s_(settings), toolDir_(toolDir), script_(settings.FconfigFile) {}
+  Planner(std::ostream& out, const TRunSettings& settings, const TRunState& state)
+      : out_(out),
+        s_(settings),
+        state_(state),
+        toolDir_(settings.FUpdateDir),
+        script_(settings.FconfigFile) {}
 
   void Run() {
     out_ << "start: " << Closes() << "\n";
-    if (platform::FileExists(JournalPath(toolDir_)))
-      out_ << "start: finishes the clean-up of, or rolls back, the run that left "
-           << JournalPath(toolDir_) << "\n";
+    if (state_.trusted && platform::FileExists(state_.folderJournal))
+      out_ << "start: ignores " << state_.folderJournal
+           << ", which a run that trusts keys never reads\n";
+    if (platform::FileExists(state_.journal))
+      out_ << "start: finishes the clean-up of, or rolls back, the run that left " << state_.journal
+           << "\n";
     if (RunsAsOneUnit(script_)) Unit();
     const unsigned long long gap = WalkOperations(script_, [this](const TOperation& operation) {
       out_ << operation.section << ": "
@@ -83,11 +91,9 @@ class Planner {
     const TPreflight preflight = RunPreflight(script_, s_.FAppDir, toolDir_);
     for (const std::string& line : preflight.appliedLines)
       out_ << "pre-flight: " << line << " (passed over)\n";
-    for (const std::string& finding : preflight.findings)
-      out_ << "pre-flight: " << finding << "\n";
+    for (const std::string& finding : preflight.findings) out_ << "pre-flight: " << finding << "\n";
     if (preflight.findings.empty())
-      out_ << "pre-flight: nothing stands in the way; the journal is " << JournalPath(toolDir_)
-           << "\n";
+      out_ << "pre-flight: nothing stands in the way; the journal is " << state_.journal << "\n";
     else
       out_ << "pre-flight: the run changes nothing and fails\n";
   }
@@ -156,16 +162,22 @@ class Planner {
     out_ << "  replaces ("
          << (oldThere ? "there" : "missing, the file is installed for the first time")
          << "): " << t.LOldFile << "\n";
-    if (There(t.backupFile) && oldThere)
-      out_ << "  backup (left over from an earlier run: removed first, then made anew and deleted "
-              "once the new file is in place): "
-           << t.backupFile << "\n";
+    const std::string backup = ChooseBackupFile(
+        t, [this](const std::string& path) { return There(path) || platform::NameTaken(path); });
+    if (backup != t.backupFile)
+      out_ << "  backup (the name _" << t.LFileName
+           << " is taken, by a file of the application's own or one a run left, which stays; "
+              "deleted once the new file is in place): "
+           << backup << "\n";
     else
-      out_ << "  backup (deleted once the new file is in place): " << t.backupFile << "\n";
+      out_ << "  backup (deleted once the new file is in place): " << backup << "\n";
+    if (state_.trusted)
+      out_ << "  installs a copy of the new file, checked as it is made and owned by the run's "
+              "user; the new file is removed once the copy is in place\n";
     if (counts) copyMayFail_ = true;  // a refused move would count against the version entry
     changed_[t.LNewFile] = false;
     changed_[t.LOldFile] = true;
-    changed_[t.backupFile] = false;
+    changed_[backup] = false;
   }
 
   // Whether the new file, as it lies now, may go in place; says so either way.
@@ -240,8 +252,8 @@ class Planner {
       return;
     }
     // As the open drops a leading backslash, where the key lands.
-    const std::string path =
-        platform::RegistryKeyPlace(static_cast<uint32_t>(root), key[0] == '\\' ? key.substr(1) : key);
+    const std::string path = platform::RegistryKeyPlace(static_cast<uint32_t>(root),
+                                                        key[0] == '\\' ? key.substr(1) : key);
     out_ << "  registry key: " << *rootName << (path.empty() ? "" : "\\" + path) << "\n";
     if (oper > 3) {
       out_ << "  value: none, OPER " << oper << " only makes the key\n";
@@ -264,6 +276,7 @@ class Planner {
 
   std::ostream& out_;
   const TRunSettings& s_;
+  const TRunState& state_;
   const std::string toolDir_;
   const TIniFile script_;
   std::unordered_map<std::string, bool> changed_;  // path -> there after the moves planned so far
@@ -278,8 +291,8 @@ namespace {
 // Whether this machine's trusted keys admit the script; false when upd
 // would refuse it. Without a trusted key nothing is said: the run is as it
 // always was.
-bool PrintTrust(std::ostream& out, const std::string& script) {
-  const TScriptTrust trust = CheckScriptTrust(script);
+bool PrintTrust(std::ostream& out, const TTrustStore& store, const std::string& script) {
+  const TScriptTrust trust = CheckScriptTrust(store, script);
   if (!trust.keysTrusted) return true;
   if (trust.accepted) {
     out << "signature: accepted, signed by trusted key " << trust.keyName << "\n";
@@ -306,7 +319,17 @@ int PrintPlan(std::ostream& out, const std::vector<std::string>& updArguments,
   if (!readable)
     out << "script: " << settings.FconfigFile << " cannot be read (" << error
         << "): upd runs no operation\n";
-  if (!PrintTrust(out, settings.FconfigFile)) return 2;
-  Planner(out, settings, toolDir).Run();
+  const TTrustStore trust = ReadTrustStore();
+  if (!PrintTrust(out, trust, settings.FconfigFile)) return 2;
+  TRunState state;
+  if (!PlaceRunState(trust.trusted, false, settings.FUpdateDir, &state, &error)) {
+    out << "state: " << error << "\n"
+        << "upd does nothing: no process is terminated, no operation runs\n";
+    return 2;
+  }
+  if (state.trusted)
+    out << "state: the journal and the run lock lie in the state folder: " << state.journal << ", "
+        << state.lock << "\n";
+  Planner(out, settings, state).Run();
   return readable ? 0 : 2;
 }

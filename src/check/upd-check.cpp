@@ -120,6 +120,9 @@ int Sign(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any library is loaded while it runs: none from a folder of
+  // update files it checks or signs.
+  platform::RestrictLibraryLoading();
   platform::InitLocale();
   const platform::RunCaches caches;  // what the check keeps of the files it reads
   // Every message may quote the script, which may come from anywhere.

@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/hash.h"
 
 namespace platform {
 
@@ -15,7 +18,8 @@ bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::st
 bool SaveFileAtomically(const std::string& path, const std::vector<std::string_view>& pieces,
                         std::string* error);
 
-/// Writes bytes into the file at path, made when missing: at its end with
+/// Writes bytes into the file at path, made when missing, readable by its
+/// owner alone (it may hold what other files held): at its end with
 /// append, else in place of what it held; then makes them durable, and the
 /// file's name with them when it was made. A crash may leave the bytes in part
 /// (callers that need whole-or-nothing use SaveFileAtomically). False, with
@@ -24,8 +28,10 @@ bool WriteFileSynced(const std::string& path, std::string_view bytes, bool appen
                      std::string* error);
 /// Reads a whole regular file once, through one open handle. False, with
 /// the system's reason in *error, when it is missing, cannot be read or is
-/// no regular file (a pipe in its place is refused, not waited on).
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error);
+/// no regular file (a pipe in its place is refused, not waited on), or holds
+/// more than limit bytes, which is told before anything is read.
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error,
+                   size_t limit = static_cast<size_t>(-1));
 
 /// Moves a file (not a directory), across file systems too; never replaces;
 /// false, with the system's reason in *error when asked: the source stays.
@@ -40,6 +46,36 @@ bool MoveFileWaiting(const std::string& from, const std::string& to,
                      const std::function<void(const std::string&)>& onHeld,
                      std::string* error = nullptr);
 
+/// A new file put in place as a copy, for a run that must not trust the
+/// folder the file comes from (a privileged run on a folder that others
+/// fill): what is checked is what is installed, and nothing of the source
+/// (its owner, a link, a name swapped meanwhile) reaches the copy.
+class FileCopy {
+ public:
+  FileCopy();
+  ~FileCopy();  // removes the copy unless it took its name
+  FileCopy(const FileCopy&) = delete;
+  FileCopy& operator=(const FileCopy&) = delete;
+
+  /// Opens from once, refusing a symbolic link (any reparse point on
+  /// Windows) and anything but a regular file, and copies its bytes through
+  /// that one handle into a new temporary file beside to, hashing them as
+  /// they are written; the copy is then durable. It belongs to the run's
+  /// user and has from's permission bits less setuid, setgid and write for
+  /// group and others; on Windows the security that to's folder passes on.
+  /// False, with the reason in *error, with nothing left behind.
+  bool Make(const std::string& from, const std::string& to, std::string* error);
+  /// The SHA-256 of the bytes copied, once made.
+  const Sha256Digest& digest() const;
+  /// Gives the copy the name to, never replacing; false, with the reason in
+  /// *error, when it cannot (the copy is then removed when this goes).
+  bool Place(std::string* error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 /// Deletes one file, never a directory, a read-only one too (only files the
 /// run owns are deleted); false, with the system's reason in *error when
 /// asked, leaves it in place as it was.
@@ -49,12 +85,22 @@ bool RemoveFile(const std::string& path, std::string* error = nullptr);
 /// with the system's reason in *error, when that fails.
 bool SyncFile(const std::string& path, std::string* error);
 
+/// Makes a file's data durable (fdatasync; on Windows FlushFileBuffers),
+/// which costs little for a file whose data is on disk already; false, with
+/// the system's reason in *error, when that fails.
+bool SyncFileData(const std::string& path, std::string* error);
+
 /// Local last-write time as FAT date<<16 | time; -1: missing, no file, or outside 1980..2107.
 int32_t FileAge(const std::string& path);
 
 /// True when path names a file (through links), not a directory; whatever
 /// its time stamp, which FileAge cannot always pack.
 bool FileExists(const std::string& path);
+
+/// True when anything has the name: a file, a folder, a link, even one
+/// that leads nowhere, or (on Linux) two or more names that match it without
+/// regard to letter case.
+bool NameTaken(const std::string& path);
 
 /// True when nothing is found at path only because two or more names match
 /// a part of it without regard to letter case: the functions above take none

@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -16,5 +18,30 @@ using Sha256Digest = std::array<unsigned char, 32>;
 /// synced, is no regular file, is a symbolic link (on Linux, where a move
 /// puts the link itself in place), or the library is missing.
 bool FileSha256(const std::string& path, Sha256Digest* digest, std::string* error);
+
+/// SHA-256 over bytes handed in pieces, by the same library: for bytes that
+/// are hashed as they are copied, so that what is checked is what is written.
+class Sha256Stream {
+ public:
+  Sha256Stream();
+  ~Sha256Stream();
+  Sha256Stream(const Sha256Stream&) = delete;
+  Sha256Stream& operator=(const Sha256Stream&) = delete;
+
+  /// Starts a digest; false, with the reason in *error, when the library
+  /// cannot be used.
+  bool Start(std::string* error);
+  /// Adds bytes; false, with the reason, when the library fails.
+  bool Add(std::string_view bytes, std::string* error);
+  /// The digest of every byte added since Start.
+  bool Finish(Sha256Digest* digest, std::string* error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+/// The SHA-256 of bytes in memory.
+bool BytesSha256(std::string_view bytes, Sha256Digest* digest, std::string* error);
 
 }  // namespace platform

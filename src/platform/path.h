@@ -32,4 +32,10 @@ bool IsAbsoluteDirectory(std::string_view directory);
 /// compared by the file they run, however it is reached.
 std::string ProgramFilePath(const std::string& typed);
 
+/// A folder named on the command line (the update folder of -u) as a full
+/// path ending in a delimiter: relative to the current folder, and on
+/// Windows "." and ".." resolved and '/' read as '\'; as typed (with the
+/// delimiter) when it cannot be made full.
+std::string FolderFromCommandLine(const std::string& typed);
+
 }  // namespace platform

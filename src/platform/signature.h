@@ -21,11 +21,14 @@ struct TrustedKey {
 /// Where the trusted keys are kept, as a message names it.
 std::string TrustedKeysPlace();
 
-/// Every trusted key of this machine; none where the place does not exist.
-/// False, with the reason in *error, when the place or a key in it cannot be
-/// read, or a key is no P-256 public key: a machine meant to trust a key
-/// then accepts nothing rather than everything.
-bool ReadTrustedKeys(std::vector<TrustedKey>* keys, std::string* error);
+/// Every trusted key of this machine. *trusted tells whether the machine
+/// trusts keys at all: on Linux when UPD_TRUSTED_KEYS is set or the default
+/// folder holds anything, on Windows when the TrustedKeys key exists. False,
+/// with the reason in *error and *trusted set, when what is meant to hold
+/// keys cannot be read or holds anything that is no usable P-256 public key
+/// (or, on Linux, may be changed by another user): a machine meant to trust
+/// a key then accepts nothing rather than everything.
+bool ReadTrustedKeys(std::vector<TrustedKey>* keys, bool* trusted, std::string* error);
 
 /// Whether signature is the signature of data by key. False, with the reason
 /// in *error, when the library cannot be used or the key is unusable; a

@@ -4,6 +4,11 @@
 
 namespace platform {
 
+/// From here on, libraries the process loads at run time come from the
+/// system folder alone, never from the program's own folder or the current
+/// one (Windows; elsewhere nothing changes). The first call of a program.
+void RestrictLibraryLoading();
+
 /// Puts the process under the user's regional and character-set settings.
 void InitLocale();
 

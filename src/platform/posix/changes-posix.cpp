@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Errors.h"
 #include "fd.h"
@@ -54,8 +55,10 @@ bool SaveFileAtomically(const std::string& given, const std::vector<std::string_
     *error = kAmbiguousName;
     return false;
   }
-  const bool replacing = FollowedState(path, &old);
-  return ReplaceFile(path, pieces, replacing ? &old : nullptr, error);
+  // The name itself is replaced, so its owner and mode are kept only from a
+  // regular file there: never taken through a link from the file it points at.
+  if (old.st_mode == 0 && ::lstat(path.c_str(), &old) != 0) old.st_mode = 0;
+  return ReplaceFile(path, pieces, S_ISREG(old.st_mode) ? &old : nullptr, error);
 }
 
 namespace {
@@ -150,7 +153,7 @@ bool WriteFileSynced(const std::string& given, std::string_view bytes, bool appe
   const bool made = ::lstat(path.c_str(), &st) != 0;
   UniqueFd fd(::open(path.c_str(),
                      O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC),
-                     0666));
+                     0600));
   if (!fd.valid() || !WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 ||
       ::close(fd.release()) != 0)
     return Failed(error);
@@ -182,6 +185,19 @@ int OpenToLock(const std::string& path, bool create) {
   // A lock file made here is not told to the case lookups: the folder's new
   // time makes them read it again, and such a file is made once per run.
   return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+}
+
+int OpenRunLockFile(const std::string& path) {
+  struct stat st;
+  const bool made = ::lstat(path.c_str(), &st) != 0;
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd >= 0 && made) NoteEntryAdded(path);
+  return fd;
+}
+
+void RemoveRunLockFile(const std::string& path) {
+  if (::unlink(path.c_str()) == 0) NoteEntryRemoved(path);
 }
 
 bool MakeFolders(const std::string& dir, std::string* error) {
@@ -363,9 +379,93 @@ bool MoveFileNoReplace(const std::string& fromGiven, const std::string& toGiven,
     errno = EISDIR;
     return Failed(error);
   }
-  if (!RenameNoReplace(from, to) && !(errno == EXDEV && MoveAcross(from, to)))
-    return Failed(error);
+  if (!RenameNoReplace(from, to) && !(errno == EXDEV && MoveAcross(from, to))) return Failed(error);
   NoteEntryMoved(from, to);
+  return true;
+}
+
+// A copy for a run that trusts neither the new file's name nor its owner.
+
+struct FileCopy::State {
+  std::string temp, to;
+  Sha256Digest digest{};
+  bool made = false, placed = false;
+  ~State() {
+    // Temporary names are never told to the case lookups, as a crash-safe
+    // write's are not.
+    if (made && !placed) ::unlink(temp.c_str());
+  }
+};
+
+FileCopy::FileCopy() = default;
+FileCopy::~FileCopy() = default;
+
+bool FileCopy::Make(const std::string& fromGiven, const std::string& toGiven, std::string* error) {
+  state_.reset();
+  Sha256Stream hash;
+  if (!hash.Start(error)) return false;
+  // Opened once, never through a link; whatever the name holds later is not
+  // what is copied.
+  UniqueFd in(
+      ::open(ResolveCase(fromGiven).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (!in.valid() || ::fstat(in.get(), &st) != 0) {
+    *error = errno == ELOOP ? "a symbolic link" : std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = "not a regular file";
+    return false;
+  }
+  bool ambiguous;
+  const std::string to = ResolveCase(toGiven, nullptr, &ambiguous);
+  if (ambiguous) {
+    *error = kAmbiguousName;
+    return false;
+  }
+  auto state = std::make_unique<State>();
+  state->to = to;
+  state->temp = to + kTemporarySuffix;
+  UniqueFd out(::mkostemp(state->temp.data(), O_CLOEXEC));
+  if (!out.valid()) return Failed(error);
+  state->made = true;
+  // Locked as a crash-safe write's temporary, so that the next write or move
+  // to the name removes what a kill left.
+  if (::flock(out.get(), LOCK_EX | LOCK_NB) != 0) errno = 0;
+  RemoveLeftoverTemporaries(to, state->temp);
+  ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  // Owned by the run's user as made; the bits a publisher may ship, an
+  // executable one, and none that would let another user write it or run
+  // it as its owner.
+  if (::fchmod(out.get(), st.st_mode & 0755) != 0) return Failed(error);
+  std::vector<char> buffer(128 * 1024);
+  for (;;) {
+    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Failed(error);
+    if (n == 0) break;
+    const std::string_view bytes(buffer.data(), static_cast<size_t>(n));
+    if (!hash.Add(bytes, error)) return false;
+    if (!WriteAll(out.get(), bytes)) return Failed(error);
+  }
+  if (::fsync(out.get()) != 0 || ::close(out.release()) != 0) return Failed(error);
+  if (!hash.Finish(&state->digest, error)) return false;
+  state_ = std::move(state);
+  return true;
+}
+
+const Sha256Digest& FileCopy::digest() const {
+  return state_->digest;
+}
+
+bool FileCopy::Place(std::string* error) {
+  if (!state_) {
+    if (error) *error = "no copy was made";
+    return false;
+  }
+  if (!RenameNoReplace(state_->temp, state_->to)) return Failed(error);
+  state_->placed = true;
+  NoteEntryAdded(state_->to);
   return true;
 }
 

@@ -43,6 +43,13 @@ bool DirectoryExists(const std::string& path) {
   return FollowedState(resolved, &st) && S_ISDIR(st.st_mode);
 }
 
+bool NameTaken(const std::string& path) {
+  struct stat st;
+  bool ambiguous;
+  const std::string resolved = ResolveCase(path, &st, &ambiguous);
+  return ambiguous || st.st_mode != 0 || ::lstat(resolved.c_str(), &st) == 0;
+}
+
 bool NamesCollide(const std::string& path) {
   bool ambiguous;
   ResolveCase(path, nullptr, &ambiguous);

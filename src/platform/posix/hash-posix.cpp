@@ -54,17 +54,53 @@ constexpr size_t kBlock = 128 * 1024;
 
 }  // namespace
 
-bool FileSha256(const std::string& given, Sha256Digest* digest, std::string* error) {
+// Owns one digest context of libcrypto.
+struct Sha256Stream::State {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context{nullptr, nullptr};
+};
+
+Sha256Stream::Sha256Stream() = default;
+Sha256Stream::~Sha256Stream() = default;
+
+bool Sha256Stream::Start(std::string* error) {
+  state_.reset();
   const Libcrypto& crypto = Library();
   if (!crypto.missing.empty()) {
     *error = crypto.missing;
     return false;
   }
+  auto state = std::make_unique<State>();
+  state->context = {crypto.newContext(), crypto.freeContext};
+  if (!state->context || !crypto.init(state->context.get(), crypto.sha256(), nullptr)) {
+    *error = "libcrypto cannot start a SHA-256 digest";
+    return false;
+  }
+  state_ = std::move(state);
+  return true;
+}
+
+bool Sha256Stream::Add(std::string_view bytes, std::string* error) {
+  if (state_ && Library().update(state_->context.get(), bytes.data(), bytes.size())) return true;
+  *error = "libcrypto failed to hash";
+  return false;
+}
+
+bool Sha256Stream::Finish(Sha256Digest* digest, std::string* error) {
+  unsigned int length = 0;
+  if (state_ && Library().finish(state_->context.get(), digest->data(), &length) &&
+      length == digest->size())
+    return true;
+  *error = "libcrypto failed to finish the SHA-256 digest";
+  return false;
+}
+
+bool FileSha256(const std::string& given, Sha256Digest* digest, std::string* error) {
+  Sha256Stream stream;
+  if (!stream.Start(error)) return false;
   // Non-blocking, so that a pipe in the file's place is refused, not waited on.
   // Not through a symbolic link: the move puts the link itself in place, so
   // the digest of the file it points to would vouch for what is not moved.
-  UniqueFd fd(
-      ::open(ResolveCase(given).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  UniqueFd fd(::open(ResolveCase(given).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
   struct stat st;
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
     *error = errno == ELOOP ? "a symbolic link, which would be moved in place as a link"
@@ -77,13 +113,7 @@ bool FileSha256(const std::string& given, Sha256Digest* digest, std::string* err
   }
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-  const std::unique_ptr<EVP_MD_CTX, decltype(crypto.freeContext)> context(crypto.newContext(),
-                                                                          crypto.freeContext);
-  if (!context || !crypto.init(context.get(), crypto.sha256(), nullptr)) {
-    *error = "libcrypto cannot start a SHA-256 digest";
-    return false;
-  }
-  std::vector<unsigned char> block(kBlock);
+  std::vector<char> block(kBlock);
   for (;;) {
     const ssize_t n = ::read(fd.get(), block.data(), block.size());
     if (n < 0 && errno == EINTR) continue;
@@ -92,10 +122,7 @@ bool FileSha256(const std::string& given, Sha256Digest* digest, std::string* err
       return false;
     }
     if (n == 0) break;
-    if (!crypto.update(context.get(), block.data(), static_cast<size_t>(n))) {
-      *error = "libcrypto failed to hash";
-      return false;
-    }
+    if (!stream.Add(std::string_view(block.data(), static_cast<size_t>(n)), error)) return false;
   }
   // What was checked is what a move of the file carries, also across a power
   // cut: a new file laid beside the tool may still be in memory only, and
@@ -105,12 +132,7 @@ bool FileSha256(const std::string& given, Sha256Digest* digest, std::string* err
     *error = std::strerror(errno);
     return false;
   }
-  unsigned int length = 0;
-  if (!crypto.finish(context.get(), digest->data(), &length) || length != digest->size()) {
-    *error = "libcrypto failed to finish the SHA-256 digest";
-    return false;
-  }
-  return true;
+  return stream.Finish(digest, error);
 }
 
 }  // namespace platform

@@ -39,6 +39,13 @@ bool CreatePrivateFile(const std::string& path, std::string_view bytes, std::str
 /// a missing file is made empty. The descriptor, or -1 with errno.
 int OpenToLock(const std::string& path, bool create);
 
+/// Opens the run lock's file at path (resolved), never through a link and
+/// without blocking, made when missing with the mode 0600. The descriptor,
+/// or -1 with errno.
+int OpenRunLockFile(const std::string& path);
+/// Removes the run lock's file at path, as its holder lets go.
+void RemoveRunLockFile(const std::string& path);
+
 /// Makes dir (absolute) and every missing folder above it; false, with the
 /// reason in *error, unless dir is a folder afterwards.
 bool MakeFolders(const std::string& dir, std::string* error);

@@ -1,3 +1,8 @@
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
 #include "platform/path.h"
 
 namespace platform {
@@ -21,6 +26,35 @@ bool IsAbsoluteDirectory(std::string_view directory) {
 
 std::string ProgramFilePath(const std::string& typed) {
   return typed;
+}
+
+// Made absolute and its "." and ".." taken away by the text, never resolved
+// through links: the folder is the one the caller named, not wherever a link
+// in its path leads at this moment, and its parent is the parent named.
+std::string FolderFromCommandLine(const std::string& typed) {
+  std::string path = typed;
+  if (path.empty() || path.front() != '/') {
+    std::string current(4096, '\0');
+    if (!::getcwd(current.data(), current.size()))
+      return typed.empty() || typed.back() != '/' ? typed + '/' : typed;
+    current.resize(current.find('\0'));
+    path = current + "/" + path;
+  }
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string folder = "/";
+  for (const std::string& part : parts) folder += part + "/";
+  return folder;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "fd.h"
@@ -11,7 +12,7 @@
 
 namespace platform {
 
-bool ReadWholeFile(const std::string& given, std::string* bytes, std::string* error) {
+bool ReadWholeFile(const std::string& given, std::string* bytes, std::string* error, size_t limit) {
   // Not blocking, and checked once open: a pipe in the file's place must
   // not hang the reading.
   UniqueFd fd(::open(ResolveCase(given).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -24,8 +25,12 @@ bool ReadWholeFile(const std::string& given, std::string* bytes, std::string* er
     *error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
     return false;
   }
+  if (static_cast<uint64_t>(st.st_size) > limit) {
+    *error = "larger than " + std::to_string(limit) + " bytes";
+    return false;
+  }
   bytes->clear();
-  if (!ReadAll(fd.get(), st, bytes)) {
+  if (!ReadAll(fd.get(), st, bytes, limit)) {
     *error = std::strerror(errno);
     return false;
   }

@@ -10,6 +10,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/hash-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/caches.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/dialog-common.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../common/hash-bytes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-file.cpp
@@ -33,6 +34,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/resolve-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run-lock-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/signature-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/state-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/trusted-keys-posix.cpp

@@ -108,4 +108,7 @@ bool ShowInformation(const std::string&, const std::string& text) {
          std::fflush(stdout) == 0;
 }
 
+// The dynamic loader searches no folder that the update folder could be.
+void RestrictLibraryLoading() {}
+
 }  // namespace platform

@@ -15,4 +15,9 @@ bool SyncFile(const std::string& path, std::string* error) {
   return true;
 }
 
+// Windows has no flush of the data alone for a program of its kind.
+bool SyncFileData(const std::string& path, std::string* error) {
+  return SyncFile(path, error);
+}
+
 }  // namespace platform

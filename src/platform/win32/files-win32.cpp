@@ -89,6 +89,10 @@ bool FileExists(const std::string& path) {
   return FindFile(path, &found);
 }
 
+bool NameTaken(const std::string& path) {
+  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool NamesCollide(const std::string&) {
   return false;
 }

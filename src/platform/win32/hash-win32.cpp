@@ -1,4 +1,5 @@
 // SHA-256 of files by the system's CNG.
+#include <memory>
 #include <vector>
 
 #include "cng-win32.h"
@@ -31,12 +32,68 @@ constexpr DWORD kBlock = 128 * 1024;
 
 }  // namespace
 
-bool FileSha256(const std::string& path, Sha256Digest* digest, std::string* error) {
+struct Sha256Stream::State {
+  explicit State(const Cng& cng) : hash(cng) {}
+  HashObject hash;
+};
+
+Sha256Stream::Sha256Stream() = default;
+Sha256Stream::~Sha256Stream() = default;
+
+bool Sha256Stream::Start(std::string* error) {
+  state_.reset();
   const Cng& cng = CngLibrary();
   if (!cng.missing.empty()) {
     *error = cng.missing;
     return false;
   }
+  auto state = std::make_unique<State>(cng);
+  if (const NTSTATUS status =
+          cng.createHash(cng.sha256, state->hash.out(), nullptr, 0, nullptr, 0, 0);
+      !BCRYPT_SUCCESS(status)) {
+    *error = CngStatusText("BCryptCreateHash", status);
+    return false;
+  }
+  state_ = std::move(state);
+  return true;
+}
+
+bool Sha256Stream::Add(std::string_view bytes, std::string* error) {
+  if (!state_) {
+    *error = "no digest was started";
+    return false;
+  }
+  const Cng& cng = CngLibrary();
+  while (!bytes.empty()) {
+    const ULONG chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<ULONG>(bytes.size());
+    auto* data = reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data()));
+    if (const NTSTATUS status = cng.hashData(state_->hash.get(), data, chunk, 0);
+        !BCRYPT_SUCCESS(status)) {
+      *error = CngStatusText("BCryptHashData", status);
+      return false;
+    }
+    bytes.remove_prefix(chunk);
+  }
+  return true;
+}
+
+bool Sha256Stream::Finish(Sha256Digest* digest, std::string* error) {
+  if (!state_) {
+    *error = "no digest was started";
+    return false;
+  }
+  if (const NTSTATUS status = CngLibrary().finishHash(state_->hash.get(), digest->data(),
+                                                      static_cast<ULONG>(digest->size()), 0);
+      !BCRYPT_SUCCESS(status)) {
+    *error = CngStatusText("BCryptFinishHash", status);
+    return false;
+  }
+  return true;
+}
+
+bool FileSha256(const std::string& path, Sha256Digest* digest, std::string* error) {
+  Sha256Stream stream;
+  if (!stream.Start(error)) return false;
   // Others may read the file meanwhile, but not write it. A directory does
   // not open without backup semantics. Opened for writing too where the file
   // allows it: FlushFileBuffers needs that right, to put on the disk what
@@ -59,14 +116,7 @@ bool FileSha256(const std::string& path, Sha256Digest* digest, std::string* erro
     *error = SystemErrorText(ERROR_INVALID_FUNCTION);
     return false;
   }
-
-  HashObject hash(cng);
-  if (const NTSTATUS status = cng.createHash(cng.sha256, hash.out(), nullptr, 0, nullptr, 0, 0);
-      !BCRYPT_SUCCESS(status)) {
-    *error = CngStatusText("BCryptCreateHash", status);
-    return false;
-  }
-  std::vector<unsigned char> block(kBlock);
+  std::vector<char> block(kBlock);
   for (;;) {
     DWORD n = 0;
     if (!::ReadFile(file.get(), block.data(), kBlock, &n, nullptr)) {
@@ -74,23 +124,13 @@ bool FileSha256(const std::string& path, Sha256Digest* digest, std::string* erro
       return false;
     }
     if (n == 0) break;
-    if (const NTSTATUS status = cng.hashData(hash.get(), block.data(), n, 0);
-        !BCRYPT_SUCCESS(status)) {
-      *error = CngStatusText("BCryptHashData", status);
-      return false;
-    }
+    if (!stream.Add(std::string_view(block.data(), n), error)) return false;
   }
   if (flushable && !::FlushFileBuffers(file.get())) {
     *error = SystemErrorText(::GetLastError());
     return false;
   }
-  if (const NTSTATUS status =
-          cng.finishHash(hash.get(), digest->data(), static_cast<ULONG>(digest->size()), 0);
-      !BCRYPT_SUCCESS(status)) {
-    *error = CngStatusText("BCryptFinishHash", status);
-    return false;
-  }
-  return true;
+  return stream.Finish(digest, error);
 }
 
 }  // namespace platform

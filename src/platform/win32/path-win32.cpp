@@ -62,4 +62,14 @@ std::string ProgramFilePath(const std::string& typed) {
   return full;
 }
 
+std::string FolderFromCommandLine(const std::string& typed) {
+  // A folder named bare ("update") lies in the current folder: a delimiter
+  // at its end lets ProgramFilePath make it full.
+  std::string folder = typed.empty() ? std::string(".\\") : typed;
+  if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+  folder = ProgramFilePath(folder);
+  if (folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
 }  // namespace platform

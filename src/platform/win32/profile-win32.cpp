@@ -115,7 +115,7 @@ std::string SpelledAsStored(const std::string& path) {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   char spelled[MAX_PATH * 4];
   const DWORD n = file.valid() ? ::GetFinalPathNameByHandleA(file.get(), spelled, sizeof spelled,
-                                                            FILE_NAME_NORMALIZED)
+                                                             FILE_NAME_NORMALIZED)
                                : 0;
   return n > 0 && n < sizeof spelled ? std::string(spelled, n) : path;
 }

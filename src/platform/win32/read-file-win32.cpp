@@ -1,9 +1,11 @@
+#include <cstdint>
+
 #include "platform/files.h"
 #include "win32.h"
 
 namespace platform {
 
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error) {
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error, size_t limit) {
   // Others may read the file meanwhile, but not write it. A directory does
   // not open without backup semantics.
   UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -16,6 +18,11 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* err
     *error = SystemErrorText(ERROR_INVALID_FUNCTION);
     return false;
   }
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file.get(), &size) && static_cast<uint64_t>(size.QuadPart) > limit) {
+    *error = "larger than " + std::to_string(limit) + " bytes";
+    return false;
+  }
   bytes->clear();
   char block[65536];
   for (;;) {
@@ -26,6 +33,10 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* err
     }
     if (n == 0) return true;
     bytes->append(block, n);
+    if (bytes->size() > limit) {  // grown while it was read
+      *error = "larger than " + std::to_string(limit) + " bytes";
+      return false;
+    }
   }
 }
 

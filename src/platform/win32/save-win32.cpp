@@ -6,10 +6,13 @@
 
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "held-win32.h"
 #include "platform/files.h"
+#include "platform/hash.h"
+#include "security-win32.h"
 #include "win32.h"
 
 namespace platform {
@@ -105,7 +108,11 @@ bool SaveFileAtomically(const std::string& path, const std::vector<std::string_v
   // What a user would miss of the file replaced: it stays hidden, a system
   // file, marked for the backup or left out of the index. A read-only one
   // is not replaced: the move fails, as writing into it would.
-  const DWORD old = ::GetFileAttributesA(path.c_str());
+  // Only a file's own attributes and security are kept: never those of
+  // what a link in its place leads to.
+  DWORD old = ::GetFileAttributesA(path.c_str());
+  if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_REPARSE_POINT))
+    old = INVALID_FILE_ATTRIBUTES;
   constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   if (old != INVALID_FILE_ATTRIBUTES && (old & kKept) && !::SetFileAttributesA(temp, old & kKept))
@@ -119,6 +126,102 @@ bool SaveFileAtomically(const std::string& path, const std::vector<std::string_v
           },
           {path, temp}))
     return fail();
+  return true;
+}
+
+// A copy for a run that trusts neither the new file's name nor its owner.
+
+struct FileCopy::State {
+  std::string temp, to;
+  Sha256Digest digest{};
+  bool placed = false;
+  ~State() {
+    if (!placed) RemoveFile(temp);
+  }
+};
+
+FileCopy::FileCopy() = default;
+FileCopy::~FileCopy() = default;
+
+bool FileCopy::Make(const std::string& from, const std::string& to, std::string* error) {
+  state_.reset();
+  Sha256Stream hash;
+  if (!hash.Start(error)) return false;
+  // Opened once, a link as itself; others may read it meanwhile, not write it.
+  UniqueHandle in(::CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!in.valid() || !::GetFileInformationByHandle(in.get(), &info)) {
+    *error = SystemErrorText(::GetLastError());
+    return false;
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    *error = "a link or other reparse point";
+    return false;
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      ::GetFileType(in.get()) != FILE_TYPE_DISK) {
+    *error = "not a regular file";
+    return false;
+  }
+  const std::string part = DirectoryPartOf(to);
+  const std::string directory = part.empty() ? std::string(".") : part;
+  RemoveLeftoverTemporaries(directory);
+  // Made by the system with the security its folder passes on, never the
+  // new file's own.
+  char temp[MAX_PATH];
+  if (!::GetTempFileNameA(directory.c_str(), "upd", 0, temp)) {
+    *error = SystemErrorText(::GetLastError());
+    return false;
+  }
+  auto state = std::make_unique<State>();
+  state->temp = temp;
+  state->to = to;
+  UniqueHandle out(::CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!out.valid()) {
+    *error = SystemErrorText(::GetLastError());
+    return false;
+  }
+  std::vector<char> block(128 * 1024);
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(in.get(), block.data(), static_cast<DWORD>(block.size()), &n, nullptr)) {
+      *error = SystemErrorText(::GetLastError());
+      return false;
+    }
+    if (n == 0) break;
+    const std::string_view bytes(block.data(), n);
+    if (!hash.Add(bytes, error)) return false;
+    if (!WriteAll(out.get(), bytes)) {
+      *error = SystemErrorText(::GetLastError());
+      return false;
+    }
+  }
+  if (!::FlushFileBuffers(out.get())) {
+    *error = SystemErrorText(::GetLastError());
+    return false;
+  }
+  out.Reset();
+  if (!hash.Finish(&state->digest, error)) return false;
+  state_ = std::move(state);
+  return true;
+}
+
+const Sha256Digest& FileCopy::digest() const {
+  return state_->digest;
+}
+
+bool FileCopy::Place(std::string* error) {
+  if (!state_) {
+    if (error) *error = "no copy was made";
+    return false;
+  }
+  if (!::MoveFileExA(state_->temp.c_str(), state_->to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    if (error) *error = SystemErrorText(::GetLastError());
+    return false;
+  }
+  state_->placed = true;
   return true;
 }
 
@@ -162,9 +265,11 @@ bool MoveAcrossVolumes(const std::string& from, const std::string& to) {
 
 bool WriteFileSynced(const std::string& path, std::string_view bytes, bool append,
                      std::string* error) {
-  UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr));
+  // Made for this user alone: it may hold what other files held.
+  PrivateSecurity security(PrivateSecurity::Holders::kThisUser);
+  UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                  security.attributes(), append ? OPEN_ALWAYS : CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER zero{};
   if (!file.valid() || (append && !::SetFilePointerEx(file.get(), zero, nullptr, FILE_END)) ||
       !WriteAll(file.get(), bytes) || !::FlushFileBuffers(file.get())) {

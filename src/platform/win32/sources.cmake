@@ -2,6 +2,7 @@
 set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../common/caches.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/dialog-common.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../common/hash-bytes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/ini-file.cpp
@@ -30,6 +31,8 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/run-lock-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/signature-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/security-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/state-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system-module.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text-win32.cpp

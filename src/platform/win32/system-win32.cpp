@@ -39,6 +39,14 @@ bool RecordRestart() {
 
 // The process already runs under the user's ANSI code page and regional
 // settings; there is nothing to choose.
+// A DLL that a system library loads by name would otherwise be looked for
+// first beside upd.exe, which may lie in the update folder that someone else
+// filled, and run with the run's rights before any signature is checked.
+void RestrictLibraryLoading() {
+  ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  ::SetDllDirectoryA("");  // nor from the current folder
+}
+
 void InitLocale() {}
 
 // The system hands over the raw command line; argv is not used, so that the

@@ -40,11 +40,15 @@ std::string TrustedKeysPlace() {
   return std::string("HKEY_LOCAL_MACHINE\\") + kKey + " (64-bit view)";
 }
 
-bool ReadTrustedKeys(std::vector<TrustedKey>* keys, std::string* error) {
+bool ReadTrustedKeys(std::vector<TrustedKey>* keys, bool* trusted, std::string* error) {
   keys->clear();
+  *trusted = true;
   UniqueKey key;
   LONG status = ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | KEY_WOW64_64KEY, key.out());
-  if (status == ERROR_FILE_NOT_FOUND) return true;  // no key: none trusted
+  if (status == ERROR_FILE_NOT_FOUND) {  // no key: none trusted
+    *trusted = false;
+    return true;
+  }
   if (status != ERROR_SUCCESS) {
     *error = TrustedKeysPlace() + ": " + SystemErrorText(static_cast<DWORD>(status));
     return false;
@@ -60,7 +64,12 @@ bool ReadTrustedKeys(std::vector<TrustedKey>* keys, std::string* error) {
       *error = TrustedKeysPlace() + ": " + SystemErrorText(static_cast<DWORD>(status));
       return false;
     }
-    if (type != REG_SZ) continue;  // only string values hold keys
+    // Whatever value lies here is meant as a key: one that is none refuses
+    // every script rather than being passed over.
+    if (type != REG_SZ) {
+      *error = "trusted key " + std::string(name) + ": not a string value, so no key";
+      return false;
+    }
     std::string data(dataSize, '\0');
     nameSize = sizeof name;
     status = ::RegEnumValueA(key.get(), index, name, &nameSize, nullptr, &type,
@@ -78,6 +87,10 @@ bool ReadTrustedKeys(std::vector<TrustedKey>* keys, std::string* error) {
       return false;
     }
     keys->push_back(std::move(trusted));
+  }
+  if (keys->empty()) {
+    *error = TrustedKeysPlace() + ": it holds no key";
+    return false;
   }
   std::sort(keys->begin(), keys->end(),
             [](const TrustedKey& a, const TrustedKey& b) { return a.name < b.name; });
