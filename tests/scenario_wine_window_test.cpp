@@ -129,4 +129,27 @@ TEST_F(ScenarioWindow, InvisibleWindowStationShowsNothingAndWaitsForNobody) {
   }
 }
 
+// A DLL beside upd.exe (which may lie in the update folder that someone else
+// filled) is never loaded in place of the system's: the window's theme
+// library, which the system loads by name once the dialog is up, comes from
+// the system folder although Wine is told to prefer one beside the program.
+// The same run of a program that does not restrict the search loads it.
+TEST_F(ScenarioWindow, ALibraryBesideTheProgramIsNotLoaded) {
+  Scenario s;
+  std::filesystem::copy_file(UPD_WINE_MARKER_DLL, s.Path("app/update/uxtheme.dll"));
+  s.Write("app/update/UPDATE.INI",
+          "[OPER1]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=V\nVALUE=1\n");
+  std::future<Scenario::Result> run = std::async(std::launch::async, [&s] {
+    return s.Run({"-w", "{APP}shop.exe", "-x"},
+                 {{"WINEDLLOVERRIDES", "mscoree,mshtml=;uxtheme=n,b"},
+                  {"UPD_TEST_DLL_MARK", WinePath(s.Path("mark.txt"))}});
+  });
+  const std::string window = WaitForDialog();
+  ASSERT_FALSE(window.empty()) << "no dialog came up";
+  PictureAndClose(window);
+  EXPECT_EQ(run.get().exitCode, 0);
+  EXPECT_FALSE(s.Exists("mark.txt")) << "the DLL beside upd.exe was loaded";
+  EXPECT_EQ(s.ReadIni("app/shop.ini"), "[Main]\nV=1\n");
+}
+
 }  // namespace

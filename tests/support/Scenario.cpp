@@ -103,10 +103,31 @@ Scenario::Result Scenario::Run(const std::vector<std::string>& args,
 Scenario::Result Scenario::RunThrough(const std::vector<std::string>& wrapper,
                                       const std::vector<std::string>& args,
                                       const std::map<std::string, std::string>& env) const {
+  return RunProgram(Path(ToolFile()), wrapper, args, env);
+}
+
+std::string Scenario::InstalledTool() const {
+  return Path(UnderWine() ? "bin/upd.exe" : "bin/upd");
+}
+
+Scenario::Result Scenario::RunInstalled(const std::vector<std::string>& args,
+                                        const std::map<std::string, std::string>& env,
+                                        const std::vector<std::string>& wrapper) const {
+  if (!PathExists(InstalledTool())) {
+    std::filesystem::create_directories(Path("bin"));
+    std::filesystem::copy_file(ToolBinary(), InstalledTool());
+  }
+  return RunProgram(InstalledTool(), wrapper, args, env);
+}
+
+Scenario::Result Scenario::RunProgram(const std::string& program,
+                                      const std::vector<std::string>& wrapper,
+                                      const std::vector<std::string>& args,
+                                      const std::map<std::string, std::string>& env) const {
   std::vector<std::string> argv;
   for (const std::string& w : wrapper) argv.push_back(Expand(w));
   if (UnderWine()) argv.push_back("/usr/lib/wine/wine64");
-  argv.push_back(Path(ToolFile()));
+  argv.push_back(program);
   for (const std::string& a : args) argv.push_back(Expand(a));
 
   Environment environment = UnderWine() ? WineSession::Get().Env() : CurrentEnvironment();

@@ -54,6 +54,15 @@ class Scenario {
   Result RunThrough(const std::vector<std::string>& wrapper, const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& env = {}) const;
 
+  /// The same with the tool installed outside the application, at
+  /// {ROOT}bin/upd (upd.exe under Wine), as a package installs it where
+  /// only root may change it; the update folder is named with -u in args.
+  Result RunInstalled(const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env = {},
+                      const std::vector<std::string>& wrapper = {}) const;
+  /// The installed tool's path on this machine.
+  std::string InstalledTool() const;
+
   /// log.dat as lines, each of which must end in CR LF.
   std::vector<std::string> LogLines() const;
   /// Whether the finish asked for a restart (recorded, never performed).
@@ -69,6 +78,9 @@ class Scenario {
   const TempDir& root() const { return root_; }
 
  private:
+  Result RunProgram(const std::string& program, const std::vector<std::string>& wrapper,
+                    const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env) const;
   void CompareLog(const std::vector<std::string>& expected, bool whole) const;
 
   TempDir root_;
