@@ -6,19 +6,14 @@
 #include "platform/hash.h"
 #include "platform/state.h"
 
-namespace {
-
-// The name an update folder's files bear in the state folder: a digest of
-// its path as the run uses it, which no folder name can steer elsewhere and
-// no spelling of the same folder in another letter case changes.
-bool StateName(const std::string& updateDir, std::string* name, std::string* error) {
+// A digest, which no folder name can steer elsewhere and no spelling of the
+// same folder in another letter case changes.
+bool StateFileName(const std::string& updateDir, std::string* name, std::string* error) {
   platform::Sha256Digest digest;
   if (!platform::BytesSha256(UpperAZ(updateDir), &digest, error)) return false;
   *name = Sha256Text(digest).substr(0, 32);
   return true;
 }
-
-}  // namespace
 
 bool PlaceRunState(bool trusted, bool create, const std::string& updateDir, TRunState* state,
                    std::string* error) {
@@ -31,7 +26,7 @@ bool PlaceRunState(bool trusted, bool create, const std::string& updateDir, TRun
   }
   std::string folder, name;
   if (!platform::OpenStateFolder(create, &folder, error)) return false;
-  if (!StateName(updateDir, &name, error)) {
+  if (!StateFileName(updateDir, &name, error)) {
     *error = "the state of " + updateDir + " cannot be named: " + *error;
     return false;
   }

@@ -16,6 +16,11 @@ struct TRunState {
   std::string folderJournal;
 };
 
+/// The name (without its ".journal" or ".lock") that the state folder gives
+/// the files of the update folder updateDir: a digest of its path as the run
+/// uses it. False, with the reason in *error, when it cannot be made.
+bool StateFileName(const std::string& updateDir, std::string* name, std::string* error);
+
 /// The places for a run on updateDir (ending in a delimiter). In trusted mode
 /// the state folder is opened, and made when create is set; false, with the
 /// reason in *error, when it cannot be (platform/state.h says when).

@@ -12,12 +12,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <thread>
 
+#include "RunState.h"
+#include "Text.h"
 #include "support/Command.h"
 #include "support/Scenario.h"
 #include "support/Strace.h"
@@ -423,5 +426,136 @@ const KeyFolderCase kKeyFolderCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeyFolder, testing::ValuesIn(kKeyFolderCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The Windows program under Wine, where every process is one user's: what
+// can be shown is that a journal in the update folder is not read, that the
+// installed file gets the security its folder passes on and not the new
+// file's, and that the lock lies in a file of the state folder rather than
+// in a mutex anyone may make first.
+class WineTrusted : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!UnderWine()) GTEST_SKIP() << "the Windows program under Wine";
+    s.Write("app/shop", "OLD SHOP");
+    LayOut(s);
+    Sign(s, "a");
+  }
+
+  Scenario::Result RunTrusted() {
+    return s.RunInstalled({"-u", "{TOOL}", "-w", "{APP}shop.exe", "-s"}, trust.env());
+  }
+
+  Scenario s;
+  Trust trust{s, {"a"}};
+};
+
+// The tests' Windows program holding something of the run's until killed.
+class WineHolder {
+ public:
+  explicit WineHolder(std::vector<std::string> args) {
+    const std::string ready = folder_ / "ready";
+    args.insert(args.begin(), {"/usr/lib/wine/wine64", UPD_WINE_TESTAPP});
+    args.push_back(WinePath(ready));
+    pid_ = StartCommand(args, WineSession::Get().Env());
+    for (int i = 0; i < 3000 && !PathExists(ready); ++i) std::this_thread::sleep_for(10ms);
+    holding_ = PathExists(ready);
+  }
+  ~WineHolder() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  WineHolder(const WineHolder&) = delete;
+  WineHolder& operator=(const WineHolder&) = delete;
+  bool holding() const { return holding_; }
+
+ private:
+  TempDir folder_;
+  int pid_ = -1;
+  bool holding_ = false;
+};
+
+TEST_F(WineTrusted, APlantedJournalIsNeverRead) {
+  s.Write("victim.ini", "[Main]\r\nKey=root's own\r\n");
+  s.Write("app/update/update.journal", "upd journal 1\nscript\tx\nini\t" +
+                                           WinePath(s.Path("victim.ini")) +
+                                           "\texisted\tthe attacker's\nend\n");
+  const Scenario::Result r = RunTrusted();
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(s.Read("victim.ini"), "[Main]\r\nKey=root's own\r\n");
+  const std::vector<std::string> log = s.LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      s.Expand("----:Journal: Ignored, a trusted run keeps its journal "
+                               "elsewhere:{TOOL}update.journal")),
+            log.end());
+  EXPECT_EQ(s.Read("app/shop"), kNew);
+}
+
+// Wine keeps a file's access list as its mode: a new file that everyone may
+// write is installed as a file of the folder's making, which is what a file
+// made there now gets; moved (no trusted key), it keeps its own.
+TEST(WineInstalledFile, TakesWhatItsFolderPassesOn) {
+  if (!UnderWine()) GTEST_SKIP() << "the Windows program under Wine";
+  for (const bool trusted : {true, false}) {
+    SCOPED_TRACE(trusted ? "trusted" : "no trusted key");
+    Scenario s;
+    auto accessList = [&](const std::string& relative) {
+      return WineSession::Get().Run({UPD_WINE_TESTAPP, "sddl", WinePath(s.Path(relative))}).out;
+    };
+    s.Write("app/shop", "OLD SHOP");
+    LayOut(s);
+    if (trusted) Sign(s, "a");
+    const Trust trust(s, trusted ? std::vector<std::string>{"a"} : std::vector<std::string>{});
+    ::chmod(s.Path("app/update/shop").c_str(), 0666);
+    const std::string stagers = accessList("app/update/shop");
+    s.Write("app/fresh", "a file the folder made");
+    const std::string folders = accessList("app/fresh");
+    ASSERT_NE(stagers, folders);
+    const Scenario::Result r = s.RunInstalled({"-u", "{TOOL}", "-s", "-x"}, trust.env());
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    ASSERT_EQ(s.Read("app/shop"), kNew);
+    EXPECT_EQ(accessList("app/shop"), trusted ? folders : stagers);
+  }
+}
+
+TEST_F(WineTrusted, TheLockIsAFileOfTheStateFolder) {
+  // The mutex the lock was, made first by another process: no matter now.
+  std::string folder = s.Expand("{TOOL}");
+  folder.pop_back();
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : UpperAZ(folder)) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  char name[64];
+  std::snprintf(name, sizeof name, "Global\\upd-run-%016llx",
+                static_cast<unsigned long long>(hash));
+  {
+    WineHolder squatter({"mutex", name, "60"});
+    ASSERT_TRUE(squatter.holding());
+    const Scenario::Result r = RunTrusted();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(s.Read("app/shop"), kNew);
+  }
+  // Its own lock, held by another: the run waits for it, then goes on; the
+  // file goes with the run that held it.
+  std::string file, error;
+  ASSERT_TRUE(StateFileName(s.Expand("{TOOL}"), &file, &error)) << error;
+  const std::string lock = "state/" + file + ".lock";
+  s.Write("app/shop", "OLD SHOP");
+  LayOut(s);
+  Sign(s, "a");
+  {
+    WineHolder holder({"share-none", "3", WinePath(s.Path(lock))});
+    ASSERT_TRUE(holder.holding());
+    const Scenario::Result r = RunTrusted();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(s.Read("app/shop"), kNew);
+  }
+  EXPECT_FALSE(s.Exists(lock));
+}
 
 }  // namespace

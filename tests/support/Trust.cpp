@@ -57,7 +57,7 @@ std::string Base64Body(const std::string& pem) {
 Trust::Trust(const Scenario& s, const std::vector<std::string>& names) {
   // A machine that names a folder of keys trusts keys; one without trusts none.
   if (!names.empty()) env_["UPD_TRUSTED_KEYS"] = s.Path("trust");
-  env_["UPD_STATE_DIR"] = s.Path("state");
+  env_["UPD_STATE_DIR"] = "{ROOT}state";
   for (const std::string& name : names) {
     const std::string pem = TheKeys().Public(name);
     if (UnderWine())

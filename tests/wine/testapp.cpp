@@ -12,13 +12,23 @@
 //                                 opens FILE without sharing its deletion (as
 //                                 a virus scanner may), notes in READY that it
 //                                 holds it, and closes it after SECONDS
+//   testapp mutex NAME SECONDS READY
+//                                 makes and holds the named mutex, notes in
+//                                 READY that it holds it, lets go after SECONDS
+//   testapp share-none SECONDS FILE READY
+//                                 opens FILE (made when missing) sharing
+//                                 nothing, as a run holds its lock, for SECONDS
+//   testapp sddl PATH             prints the owner and access list of PATH
 //   testapp move FROM TO [replace]
 //                                 moves FROM to TO (replacing it when asked)
 //                                 and prints the error code, 0 on success
 //   testapp                       appends "started" to the file that
 //                                 UPD_TEST_STARTED_LOG names: the application
 //                                 that the finish starts again
+// clang-format off
 #include <windows.h>
+#include <sddl.h>
+// clang-format on
 
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +131,38 @@ int main(int argc, char** argv) {
     AppendLine(argv[4], "holding\r\n");
     Sleep(static_cast<DWORD>(std::atoi(argv[2])) * 1000);
     CloseHandle(held);
+    return 0;
+  }
+  if (argc == 5 && std::strcmp(argv[1], "mutex") == 0) {
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, argv[2]);
+    if (!mutex) return 2;
+    AppendLine(argv[4], "holding\r\n");
+    Sleep(static_cast<DWORD>(std::atoi(argv[3])) * 1000);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return 0;
+  }
+  if (argc == 5 && std::strcmp(argv[1], "share-none") == 0) {
+    HANDLE held =
+        CreateFileA(argv[3], GENERIC_READ, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return 2;
+    AppendLine(argv[4], "holding\r\n");
+    Sleep(static_cast<DWORD>(std::atoi(argv[2])) * 1000);
+    CloseHandle(held);
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "sddl") == 0) {
+    constexpr SECURITY_INFORMATION kWhich = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD needed = 0;
+    GetFileSecurityA(argv[2], kWhich, nullptr, 0, &needed);
+    std::string buffer(needed, '\0');
+    char* text = nullptr;
+    if (needed == 0 || !GetFileSecurityA(argv[2], kWhich, buffer.data(), needed, &needed) ||
+        !ConvertSecurityDescriptorToStringSecurityDescriptorA(buffer.data(), SDDL_REVISION_1,
+                                                              kWhich, &text, nullptr))
+      return 2;
+    std::printf("%s\n", text);
+    LocalFree(text);
     return 0;
   }
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "move") == 0) {
