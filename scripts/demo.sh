@@ -3,7 +3,9 @@
 # folder in a temporary directory, writes the new file's checksum into the
 # script with upd-check --hash, starts the application, runs upd on it in
 # silent mode, and prints log.dat. The update folder is signed with a key of
-# the demo's own, which the run trusts. Nothing outside that directory is touched;
+# the demo's own, which the run trusts; upd is installed outside the
+# application and given the update folder with -u. Nothing outside that
+# directory is touched;
 # a restart request is only recorded.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +20,10 @@ app=$work/shop
 mkdir -p "$app/update"
 cp "$build/tools/sampleapp_1_0" "$app/shop"
 cp "$build/tools/sampleapp_2_0" "$app/update/shop"
-cp "$build/upd" "$app/update/upd"
+# upd installed outside the application, as the package puts it where only
+# root may change it, and run on the update folder with -u.
+mkdir -p "$work/bin"
+cp "$build/upd" "$work/bin/upd"
 cat >"$app/update/UPDATE.INI" <<'INI'
 [OPER1]
 TYP=COPY
@@ -50,6 +55,9 @@ echo "== upd-check --new-key, then --sign $app/update/UPDATE.INI"
 mkdir "$work/trusted-keys"
 cp "$work/publisher.pub.pem" "$work/trusted-keys/"
 export UPD_TRUSTED_KEYS=$work/trusted-keys
+# A machine that trusts keys keeps the run's journal and lock in its state
+# folder: the demo's own, never /var/lib/upd.
+export UPD_STATE_DIR=$work/state
 
 export SAMPLEAPP_LOG=$work/sampleapp.log
 export UPD_RESTART_COMMAND="echo restart requested >> '$work/restart.log'"
@@ -60,9 +68,9 @@ export UPD_REGISTRY_DIR=$work/registry
 old_pid=$(cat "$work/shop.pid")
 sleep 0.3
 
-echo "== running: $app/update/upd -w $app/shop -s -d"
+echo "== running: $work/bin/upd -u $app/update -w $app/shop -s -d"
 status=0
-"$app/update/upd" -w "$app/shop" -s -d || status=$?
+"$work/bin/upd" -u "$app/update" -w "$app/shop" -s -d || status=$?
 sleep 0.5
 echo "== upd exit code: $status"
 # A process gone, or a zombie its new parent has not reaped, has ended.

@@ -79,6 +79,8 @@ done
 mkdir "$work/shop-bad/blocked.ini"
 printf '%s\n' '[OPER1]' 'TYP=INI' 'FILE=blocked.ini' 'SECTION=Main' 'PARAM=VersionUpdate' \
   'VALUE=2.0' >"$work/source/shop-bad/UPDATE.INI"
+mkdir "$work/bin"
+cp "$build/upd" "$work/bin/upd"
 # The publisher signs every update folder; shop-untrusted trusts another key.
 mkdir "$work/keys"
 for key in publisher other; do
@@ -90,17 +92,19 @@ for host in "${hosts[@]}"; do
     >/dev/null
 done
 
-host_vars() {  # host, the name of the key it trusts
+host_vars() {  # host, the name of the key it trusts, the upd installed on it (or none)
   cat <<YAML
         $1:
           upd_source: "$work/source/$1"
           upd_tool_dir: "$work/$1/update"
           upd_application: "$work/$1/shop"
+          upd_program: "$3"
           upd_trusted_keys: ["$work/keys/$2.pub.pem"]
           upd_trusted_keys_dir: "$work/$1/trusted-keys"
           upd_environment:
             UPD_RESTART_COMMAND: "echo restart >> '$work/$1/restart.log'"
             UPD_REGISTRY_DIR: "$work/$1/registry"
+            UPD_STATE_DIR: "$work/$1/state"
             SAMPLEAPP_LOG: "$work/$1/sampleapp.log"
 YAML
 }
@@ -111,9 +115,12 @@ YAML
     "upd_binary: \"$PWD/$build/upd\"" "upd_check_binary: \"$PWD/$build/upd-check\"" \
     "upd_start_again: true" "upd_log_dest: \"$work/logs\""
   printf '      hosts:\n'
-  host_vars shop-good publisher
-  host_vars shop-bad publisher
-  host_vars shop-untrusted other
+  # shop-good and shop-untrusted run an upd installed outside the tool
+  # folder on it (-u), as a machine that trusts keys should; shop-bad the
+  # tool folder's own.
+  host_vars shop-good publisher "$work/bin/upd"
+  host_vars shop-bad publisher ""
+  host_vars shop-untrusted other "$work/bin/upd"
 } >"$work/inventory.yml"
 # Ansible's own files (temporary folders, collections, caches) stay in the
 # temporary directory, and no configuration of this machine is read.
