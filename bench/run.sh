@@ -6,8 +6,9 @@
 #   bench/run.sh copy ini empty       # only these groups of figures
 #   BENCH_DIR=/dev/shm bench/run.sh   # run the file figures on another file system
 #
-# The groups: copy, hash, ini (writes and readings), reg, empty, inirun, check,
-# wineread (long scripts read by the Windows programs under Wine).
+# The groups: copy, hash, trusted (a trusted run's checked copies), ini
+# (writes and readings), reg, empty, inirun, check, wineread (long scripts
+# read by the Windows programs under Wine).
 #
 # BENCH_ROUNDS (default 5) sets how many rounds the INI write and empty-run
 # figures take, INI_WRITES (default 10000) the writes of each INI round.
@@ -79,6 +80,15 @@ row "COPY of a 1 GiB new file with SHA256, upd's throughput against sha256sum's 
 r=$(div "$rss1g" "$rss64m")
 row "peak memory of that run against the same with a 64 MiB file" \
   "$r ($rss1g KiB against $rss64m KiB)" "≤ 1.1" "$(verdict "$r" "<=" 1.1)"
+fi
+
+# --- a trusted run's COPY: checked copies against copying, syncing, renaming ----
+if want trusted; then
+read -r _ _ _ tu tf < <("$B/trusted_copy_bench" "$UPD" build/release/upd-check \
+  "$B/copy_sync_floor" 8 64 3)
+r=$(div "$tu" "$tf")
+row "trusted COPY of 8 new files of 64 MiB (copied, hashed, synced, put in place) against the same bytes copied, synced and renamed" \
+  "$r (upd $(ms "$tu"), floor $(ms "$tf"))" "≤ 1.2" "$(verdict "$r" "<=" 1.2)"
 fi
 
 # --- the Windows profile functions under Wine --------------------------------

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Errors.h"
@@ -386,6 +387,37 @@ bool MoveFileNoReplace(const std::string& fromGiven, const std::string& toGiven,
 
 // A copy for a run that trusts neither the new file's name nor its owner.
 
+namespace {
+
+// Every byte of in from where it stands into out; copy_file_range where the
+// file systems allow it, else read and write.
+bool CopyBytes(int in, int out) {
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (n == 0) return true;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) break;
+    return false;
+  }
+  return CopyData(in, out);
+}
+
+// The digest of a file's bytes from its start, read through fd.
+bool HashFrom(int fd, Sha256Stream* hash, std::string* error) {
+  std::vector<char> block(128 * 1024);
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, block.data(), block.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Failed(error);
+    if (n == 0) return true;
+    if (!hash->Add(std::string_view(block.data(), static_cast<size_t>(n)), error)) return false;
+    at += n;
+  }
+}
+
+}  // namespace
+
 struct FileCopy::State {
   std::string temp, to;
   Sha256Digest digest{};
@@ -438,17 +470,20 @@ bool FileCopy::Make(const std::string& fromGiven, const std::string& toGiven, st
   // executable one, and none that would let another user write it or run
   // it as its owner.
   if (::fchmod(out.get(), st.st_mode & 0755) != 0) return Failed(error);
-  std::vector<char> buffer(128 * 1024);
-  for (;;) {
-    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Failed(error);
-    if (n == 0) break;
-    const std::string_view bytes(buffer.data(), static_cast<size_t>(n));
-    if (!hash.Add(bytes, error)) return false;
-    if (!WriteAll(out.get(), bytes)) return Failed(error);
-  }
-  if (::fsync(out.get()) != 0 || ::close(out.release()) != 0) return Failed(error);
+  // The bytes go over first, in the kernel where it can; then the copy is
+  // made durable while its bytes are hashed, read back from the file that
+  // only this run may write: the digest is of what will be installed, and
+  // the processor's work hides behind the disk's.
+  if (!CopyBytes(in.get(), out.get())) return Failed(error);
+  int syncFailure = 0;
+  std::thread syncer([&] {
+    if (::fsync(out.get()) != 0) syncFailure = errno;
+  });
+  const bool hashed = HashFrom(out.get(), &hash, error);
+  syncer.join();
+  if (!hashed) return false;
+  errno = syncFailure;
+  if (syncFailure != 0 || ::close(out.release()) != 0) return Failed(error);
   if (!hash.Finish(&state->digest, error)) return false;
   state_ = std::move(state);
   return true;
