@@ -62,8 +62,8 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
   if (placed) *placed = false;
   GlobalData->AddDebugInfo("PROC:ProcessOperationCopy: " + section);
   const std::string LShutDownApp = FIniFile.ReadString(section, script_key::kShutdown, "");
-  const TCopyTargets targets = CopyTargets(FIniFile.ReadString(section, script_key::kFile, ""),
-                                           GlobalData->FAppDir, GlobalData->ToolDirectory());
+  const TCopyTargets targets =
+      CopyTargets(FIniFile, section, GlobalData->FAppDir, GlobalData->ToolDirectory());
   const std::string& LFileName = targets.LFileName;
   const std::string LSha256 = FIniFile.ReadString(section, script_key::kSha256, "");
   // A checked file, as a special application, counts as failed unless its
@@ -73,6 +73,12 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
   CheckRestart(section);
   Log("LShutDownApp=" + LShutDownApp);
   Log("LFileName=" + LFileName);
+  // A SOURCE that leads out of the tool directory names no new file of the
+  // update: nothing is replaced, and the copy counts as failed.
+  if (!targets.sourceRefused.empty()) {
+    Log("SOURCE refused, " + targets.sourceRefused + ":" + targets.source);
+    return false;
+  }
   if (!LShutDownApp.empty()) {
     Log("ShuttingDownApp-start:" + platform::NowText());
     GlobalData->WaitForClose();

@@ -1,6 +1,7 @@
 #include "OperationTargets.h"
 
 #include "PathText.h"
+#include "Script.h"
 #include "Text.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -17,14 +18,39 @@ std::string TargetDirectory(const std::string& directoryPart, const std::string&
 
 }  // namespace
 
-TCopyTargets CopyTargets(const std::string& file, const std::string& appDir,
-                         const std::string& toolDir) {
+TCopyTargets CopyTargets(const TIniFile& script, const std::string& section,
+                         const std::string& appDir, const std::string& toolDir) {
+  const std::string file = script.ReadString(section, script_key::kFile, "");
   TCopyTargets t;
   t.LFileName = ExtractFileName(file);
   t.targetDirectory = TargetDirectory(ExtractFilePath(file), appDir);
-  t.LNewFile = UpperAZ(toolDir) + t.LFileName;
+  t.source = script.ReadString(section, script_key::kSource, "");
+  t.sourceRefused = t.source.empty() ? "" : SourceRefusal(t.source);
+  if (t.sourceRefused.empty())
+    t.LNewFile = UpperAZ(toolDir) + (t.source.empty() ? t.LFileName : t.source);
   t.LOldFile = t.targetDirectory + t.LFileName;
   t.backupFile = t.targetDirectory + "_" + t.LFileName;
+  return t;
+}
+
+std::string SourceRefusal(const std::string& source) {
+  if (platform::IsRootedPath(source)) return "it is no path below the update folder";
+  if (HasParentPart(source)) return "it has a .. part";
+  if (source.back() == '/' || EndsWithDelimiter(source)) return "it names a folder";
+  return "";
+}
+
+TDeleteTarget DeleteTarget(const std::string& file, const std::string& appDir) {
+  TDeleteTarget t;
+  const std::string directoryPart = ExtractFilePath(file);
+  t.LFileName = ExtractFileName(file);
+  const std::string directory = TargetDirectory(directoryPart, appDir);
+  t.LOldFile = directory + t.LFileName;
+  t.backupFile = directory + "_" + t.LFileName;
+  if (t.LFileName.empty())
+    t.refused = "it names no file";
+  else if (platform::IsAbsoluteDirectory(directoryPart) || ClimbsOut(file))
+    t.refused = "it lies outside the application folder";
   return t;
 }
 

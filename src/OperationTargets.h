@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "IniFile.h"
+
 // What the operations derive from the script and the settings before they
 // touch anything, shared by the run and by reports that predict it.
 
@@ -8,15 +10,38 @@
 struct TCopyTargets {
   std::string LFileName;        // file-name part of FILE
   std::string targetDirectory;  // where the replaced file lies
-  std::string LNewFile;         // the new copy, always directly beside the tool
+  std::string LNewFile;         // the new copy: beside the tool, or where SOURCE says below it
   std::string LOldFile;         // the file replaced
   std::string backupFile;       // "_" and the name, beside the replaced file
+  std::string source;           // SOURCE as read; empty without the key
+  std::string sourceRefused;  // why SOURCE names no file below the tool directory; empty if it does
 };
 
-/// Resolves FILE against the application directory; the new file lies in the
-/// tool directory upper-cased a to z, whatever directory FILE names.
-TCopyTargets CopyTargets(const std::string& file, const std::string& appDir,
-                         const std::string& toolDir);
+/// The files of the COPY section: FILE resolved against the application
+/// directory. The new file lies in the tool directory upper-cased a to z:
+/// directly, with the file-name part of FILE, whatever directory FILE names;
+/// or, where the section has SOURCE, at that path below it. LNewFile is
+/// empty when SOURCE is refused (see SourceRefusal).
+TCopyTargets CopyTargets(const TIniFile& script, const std::string& section,
+                         const std::string& appDir, const std::string& toolDir);
+
+/// Why a SOURCE value cannot name the new file: a path that starts from a
+/// root, that has a ".." part, or that ends in a separator; empty when it
+/// names a file below the tool directory.
+std::string SourceRefusal(const std::string& source);
+
+/// The file one DELETE section removes.
+struct TDeleteTarget {
+  std::string LFileName;   // file-name part of FILE
+  std::string LOldFile;    // the file removed
+  std::string backupFile;  // "_" and the name beside it, kept until the run ends
+  std::string refused;     // why FILE names nothing that may be removed; empty if it does
+};
+
+/// FILE resolved against the application directory as COPY resolves it.
+/// Refused: a FILE without a file name, and one outside the application
+/// directory (an absolute directory part, or ".." that climbs out of it).
+TDeleteTarget DeleteTarget(const std::string& file, const std::string& appDir);
 
 /// True for the applications whose failed replacement keeps the version
 /// entry from being written (any letter case).

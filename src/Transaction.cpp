@@ -61,6 +61,13 @@ bool Undo(const TJournalStep& step, std::string* error) {
       Log(kRollback + "Leftover backup back:" + step.path);
       return true;
 
+    case TJournalStep::kDelete:
+      // Removed while its backup is there and its name free: put back.
+      if (!platform::FileExists(step.backup) || platform::FileExists(step.path)) return true;
+      if (!platform::MoveFileNoReplace(step.backup, step.path, error)) return false;
+      Log(kRollback + "File restored:" + step.path);
+      return true;
+
     case TJournalStep::kCopy:
       // With the old file under its backup name, the moves were made; the
       // new file is then in its place, or already back.
@@ -141,9 +148,10 @@ size_t UndoAll(const TJournal& journal) {
 void RemoveBackups(const TJournal& journal) {
   size_t removed = 0;
   for (const TJournalStep& step : journal.steps) {
-    const std::string* backup = step.kind == TJournalStep::kCopy && step.existed ? &step.backup
-                                : step.kind == TJournalStep::kAside          ? &step.backup
-                                                                               : nullptr;
+    const std::string* backup =
+        step.kind == TJournalStep::kCopy && step.existed                          ? &step.backup
+        : step.kind == TJournalStep::kAside || step.kind == TJournalStep::kDelete ? &step.backup
+                                                                                  : nullptr;
     if (!backup) continue;
     std::string error;
     if (platform::RemoveFile(*backup, &error))

@@ -67,12 +67,17 @@ class TUpdateObj {
   /// Writes one registry value; swallows every failure, but returns false
   /// for one, with its reason in *failure when asked.
   bool ProcessOperationReg(const std::string& section, std::string* failure = nullptr);
+  /// Removes one file of the application, keeping it under the backup name
+  /// while FKeepBackups holds; true when it is gone (also when it was not
+  /// there), false when it stays or the section is refused: a FILE outside
+  /// the application directory, or a folder.
+  bool ProcessOperationDelete(const std::string& section);
   /// Sets the restart flag from RESTARTWINDOWS unless it is already set.
   void CheckRestart(const std::string& section);
 
   const TIniFile& FIniFile;
-  /// Whether a replacement leaves the backup of the old file in place, for
-  /// the caller to remove (an all-or-nothing run does at its end).
+  /// Whether a replacement or a removal leaves the backup of the old file in
+  /// place, for the caller to remove (an all-or-nothing run does at its end).
   bool FKeepBackups = false;
 };
 

@@ -186,7 +186,7 @@ TEST(UpdCheckPlan, RunDoesWhatThePlanSaid) {
   EXPECT_EQ(Value(blocks.at("OPER6"), "data"), "FF FF FF FF");
   EXPECT_EQ(Value(blocks.at("OPER7"), "data"), "00 00 00 00 C0 D5 E1 40");
 
-  EXPECT_EQ(Value(blocks.at("OPER8"), "skipped"), "TYP is none of COPY, INI and REG");
+  EXPECT_EQ(Value(blocks.at("OPER8"), "skipped"), "TYP is none of COPY, INI, REG and DELETE");
   for (const auto& [section, block] : blocks)
     EXPECT_EQ(HasLine(block, "skipped"), section == "OPER8") << section;
   EXPECT_TRUE(blocks.count("OPER9"));
@@ -356,8 +356,9 @@ TEST(UpdCheckPlan, AUnitShowsItsPreflight) {
       RunUpdCheck({"--plan", "--tool-dir", sc.Path("app/update"), "-s"}, sc.root().path());
   ASSERT_EQ(plan.exitCode, 0) << plan.output;
   for (const std::string& line :
-       {std::string("unit: all or nothing ([UPDATE] ATOMIC): the first failure undoes every change, and only "
-        "a complete run restarts or starts the application"),
+       {std::string("unit: all or nothing ([UPDATE] ATOMIC): the first failure undoes every "
+                    "change, and only "
+                    "a complete run restarts or starts the application"),
         "pre-flight: OPER2: Source not found:" + UpperAZ(sc.Path("app/update/")) + "lib.so",
         std::string("pre-flight: OPER3: OPER is none of 1, 2 and 3"),
         std::string("pre-flight: the run changes nothing and fails")})
