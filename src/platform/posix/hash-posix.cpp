@@ -113,4 +113,39 @@ bool FileSha256(const std::string& given, Sha256Digest* digest, std::string* err
   return true;
 }
 
+struct Sha256Hasher::State {
+  std::unique_ptr<EVP_MD_CTX, decltype(&::EVP_MD_CTX_free)> context{nullptr, nullptr};
+  std::string error;  // why the hasher is of no use; empty while it is
+};
+
+Sha256Hasher::Sha256Hasher() : state_(std::make_unique<State>()) {
+  const Libcrypto& crypto = Library();
+  if (!crypto.missing.empty()) {
+    state_->error = crypto.missing;
+    return;
+  }
+  state_->context = {crypto.newContext(), crypto.freeContext};
+  if (!state_->context || !crypto.init(state_->context.get(), crypto.sha256(), nullptr))
+    state_->error = "libcrypto cannot start a SHA-256 digest";
+}
+
+Sha256Hasher::~Sha256Hasher() = default;
+
+bool Sha256Hasher::Add(std::string_view bytes, std::string* error) {
+  if (state_->error.empty() && !Library().update(state_->context.get(), bytes.data(), bytes.size()))
+    state_->error = "libcrypto failed to hash";
+  *error = state_->error;
+  return state_->error.empty();
+}
+
+bool Sha256Hasher::Finish(Sha256Digest* digest, std::string* error) {
+  unsigned int length = 0;
+  if (state_->error.empty() &&
+      (!Library().finish(state_->context.get(), digest->data(), &length) ||
+       length != digest->size()))
+    state_->error = "libcrypto failed to finish the SHA-256 digest";
+  *error = state_->error;
+  return state_->error.empty();
+}
+
 }  // namespace platform

@@ -1,4 +1,5 @@
 // SHA-256 of files by the system's CNG.
+#include <algorithm>
 #include <vector>
 
 #include "cng-win32.h"
@@ -91,6 +92,49 @@ bool FileSha256(const std::string& path, Sha256Digest* digest, std::string* erro
     return false;
   }
   return true;
+}
+
+struct Sha256Hasher::State {
+  explicit State(const Cng& cng) : hash(cng) {}
+  HashObject hash;
+  std::string error;  // why the hasher is of no use; empty while it is
+};
+
+Sha256Hasher::Sha256Hasher() : state_(std::make_unique<State>(CngLibrary())) {
+  const Cng& cng = CngLibrary();
+  if (!cng.missing.empty())
+    state_->error = cng.missing;
+  else if (const NTSTATUS status =
+               cng.createHash(cng.sha256, state_->hash.out(), nullptr, 0, nullptr, 0, 0);
+           !BCRYPT_SUCCESS(status))
+    state_->error = CngStatusText("BCryptCreateHash", status);
+}
+
+Sha256Hasher::~Sha256Hasher() = default;
+
+bool Sha256Hasher::Add(std::string_view bytes, std::string* error) {
+  // Fed in parts a ULONG can count.
+  constexpr size_t kPart = 1 << 30;
+  for (size_t at = 0; state_->error.empty() && at < bytes.size(); at += kPart) {
+    const size_t n = std::min(kPart, bytes.size() - at);
+    auto* data = reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + at));
+    if (const NTSTATUS status =
+            CngLibrary().hashData(state_->hash.get(), data, static_cast<ULONG>(n), 0);
+        !BCRYPT_SUCCESS(status))
+      state_->error = CngStatusText("BCryptHashData", status);
+  }
+  *error = state_->error;
+  return state_->error.empty();
+}
+
+bool Sha256Hasher::Finish(Sha256Digest* digest, std::string* error) {
+  if (state_->error.empty())
+    if (const NTSTATUS status = CngLibrary().finishHash(state_->hash.get(), digest->data(),
+                                                        static_cast<ULONG>(digest->size()), 0);
+        !BCRYPT_SUCCESS(status))
+      state_->error = CngStatusText("BCryptFinishHash", status);
+  *error = state_->error;
+  return state_->error.empty();
 }
 
 }  // namespace platform
