@@ -23,10 +23,12 @@ struct FolderEntry {
 /// which the programs use for every path.
 bool ListFolder(const std::string& folder, std::vector<FolderEntry>* entries, std::string* error);
 
-/// The full path of path with every link resolved, and "." and ".." taken
-/// out; where the end of it does not exist yet, that part as it would be
-/// made. Ends in no delimiter unless it is a root. False, with the reason in
-/// *error, when it cannot be told.
+/// The full path of path with every link resolved, "." and ".." taken out,
+/// and each name spelt as the folder holding it spells it (on Windows, where
+/// names are one whatever their letter case), so that two such paths of one
+/// place are the same text; where the end of it does not exist yet, that
+/// part as written. Ends in no delimiter unless it is a root. False, with
+/// the reason in *error, when it cannot be told.
 bool RealPath(const std::string& path, std::string* real, std::string* error);
 
 }  // namespace platform

@@ -70,23 +70,50 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>* entries, st
   return true;
 }
 
-// The full path, "." and ".." resolved; links inside the trees are refused
-// by their listing, so the path's text is what counts here.
-bool RealPath(const std::string& path, std::string* real, std::string* error) {
-  std::string full(MAX_PATH, '\0');
-  const std::string given = path.empty() ? "." : path;
-  DWORD n = ::GetFullPathNameA(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (n >= full.size()) {
-    full.resize(n);
-    n = ::GetFullPathNameA(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+namespace {
+
+// A path the system turns into another one, in a buffer grown as it asks.
+template <typename Call>
+bool Grown(Call call, std::string* out) {
+  std::string buffer(MAX_PATH, '\0');
+  DWORD n = call(buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (n >= buffer.size()) {
+    buffer.resize(n);
+    n = call(buffer.data(), static_cast<DWORD>(buffer.size()));
   }
-  if (n == 0 || n >= full.size()) {
+  if (n == 0 || n >= buffer.size()) return false;
+  buffer.resize(n);
+  *out = buffer;
+  return true;
+}
+
+}  // namespace
+
+// The full path, "." and ".." resolved, then the part that exists spelt as
+// its folders spell it; links inside the trees are refused by their
+// listing, so the names are what counts here.
+bool RealPath(const std::string& path, std::string* real, std::string* error) {
+  const std::string given = path.empty() ? "." : path;
+  std::string full;
+  if (!Grown([&](char* b, DWORD n) { return ::GetFullPathNameA(given.c_str(), n, b, nullptr); },
+             &full)) {
     *error = SystemErrorText(::GetLastError());
     return false;
   }
-  full.resize(n);
   // "C:\" stays a root; any other ends in its last name.
   while (full.size() > 3 && (full.back() == '\\' || full.back() == '/')) full.pop_back();
+  std::string rest;
+  for (std::string head = full;;) {
+    std::string spelt;
+    if (Grown([&](char* b, DWORD n) { return ::GetLongPathNameA(head.c_str(), b, n); }, &spelt)) {
+      *real = spelt + rest;
+      return true;
+    }
+    const size_t cut = head.find_last_of("\\/");
+    if (cut == std::string::npos || cut < 3) break;
+    rest = head.substr(cut) + rest;
+    head.resize(cut);
+  }
   *real = full;
   return true;
 }
