@@ -12,10 +12,9 @@ namespace {
 // others may read it meanwhile, not write it. Invalid, with the reason in
 // *error, for anything else.
 UniqueHandle OpenRegularFile(const std::string& path, DWORD* attributes, std::string* error) {
-  UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
-                                  nullptr));
+  UniqueHandle file(
+      ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (!file.valid() || !::GetFileInformationByHandle(file.get(), &info)) {
     *error = SystemErrorText(::GetLastError());
@@ -50,8 +49,8 @@ bool ForEachBlock(HANDLE file, const std::function<bool(std::string_view)>& bloc
 
 }  // namespace
 
-bool ReadFileBlocks(const std::string& path,
-                    const std::function<bool(std::string_view)>& block, std::string* error) {
+bool ReadFileBlocks(const std::string& path, const std::function<bool(std::string_view)>& block,
+                    std::string* error) {
   DWORD attributes = 0;
   const UniqueHandle file = OpenRegularFile(path, &attributes, error);
   return file.valid() && ForEachBlock(file.get(), block, error);
