@@ -226,15 +226,15 @@ class Maker {
       }
     }
     unchanged_ = sameShape_.size() - differ.size();
-    // Removals first: a file that becomes a folder, or a name kept in
-    // another letter case, must be gone before the copies.
-    for (const TReleasePath& p : removed_) changes_.push_back({TFileChange::kRemove, p});
+    // Removals first: a file that becomes a folder must be gone before the
+    // copies make the folder.
+    for (const TReleasePath& p : removed_) changes_.push_back({TFileChange::kRemove, p, 0, ""});
     std::vector<TFileChange> copies;
     for (const TReleasePath& p : added_)
-      copies.push_back({TFileChange::kAdd, p, newTree_.at(p).size});
+      copies.push_back({TFileChange::kAdd, p, newTree_.at(p).size, ""});
     for (const auto* list : {&changed_, &differ})
       for (const TReleasePath& p : *list)
-        copies.push_back({TFileChange::kChange, p, newTree_.at(p).size});
+        copies.push_back({TFileChange::kChange, p, newTree_.at(p).size, ""});
     std::sort(copies.begin(), copies.end(),
               [](const TFileChange& a, const TFileChange& b) { return a.path < b.path; });
     changes_.insert(changes_.end(), copies.begin(), copies.end());

@@ -25,6 +25,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/process-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-list-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/private-key-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/public-key-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/read-file-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registry-win32.cpp
