@@ -227,4 +227,91 @@ TEST(MakeRoundTrip, AppliedFolderTurnsTheOldReleaseIntoTheNewOne) {
   }
 }
 
+// The PEM body of a public key on one line: what a Windows machine keeps.
+std::string Base64Body(const std::string& pem) {
+  std::string body;
+  for (size_t start = 0; start < pem.size();) {
+    size_t end = pem.find('\n', start);
+    if (end == std::string::npos) end = pem.size();
+    const std::string line = pem.substr(start, end - start);
+    if (!line.starts_with("-----")) body += line;
+    start = end + 1;
+  }
+  return body;
+}
+
+struct KeySource {
+  const char* name;
+  // The commands that make key.pem and key.pub.pem in a folder; empty: the
+  // maker's own --new-key.
+  std::vector<std::vector<std::string>> openssl;
+};
+
+// A folder made and signed in the same step runs on a machine that trusts
+// the key, made by the maker itself or by OpenSSL in either of its forms;
+// under Wine upd-check.exe signs with CNG and upd.exe checks it.
+TEST(MakeSigned, MadeAndSignedFolderRunsWhereTheKeyIsTrusted) {
+  const KeySource sources[] = {
+      {"the maker's own key", {}},
+      {"PKCS #8 of openssl genpkey",
+       {{"openssl", "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out",
+         "key.pem"}}},
+      {"SEC 1 of openssl ecparam",
+       {{"openssl", "ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", "key.pem"}}},
+  };
+  for (const KeySource& source : sources) {
+    SCOPED_TRACE(source.name);
+    Scenario s;
+    const Release old{{"shop", {"shop 1.0"}}, {"lib/old.so", {"old"}}};
+    const Release updated{{"shop", {"shop 2.0"}}, {"lib/new.so", {"new"}}};
+    WriteRelease(s, "old", old);
+    WriteRelease(s, "new", updated);
+    WriteRelease(s, "app", old);
+    s.Write("app/shop.ini", "[Main]\nVersionUpdate=1.0\n");
+    const std::string key = s.Path("keys/key.pem"), pub = s.Path("keys/key.pub.pem");
+    fs::create_directories(s.Path("keys"));
+    if (source.openssl.empty()) {
+      ASSERT_EQ(RunMaker({"--new-key", Native(key), Native(pub)}).exitCode, 0);
+    } else {
+      for (std::vector<std::string> command : source.openssl) {
+        command.back() = key;
+        ASSERT_EQ(RunCommand(command, CurrentEnvironment(), std::chrono::seconds(30)).exitCode, 0);
+      }
+      ASSERT_EQ(RunCommand({"openssl", "ec", "-in", key, "-pubout", "-out", pub},
+                           CurrentEnvironment(), std::chrono::seconds(30))
+                    .exitCode,
+                0);
+    }
+    const CommandResult made =
+        Make(s, {"--version-entry", "shop.ini", "Main", "VersionUpdate", "2.0", "--key",
+                 Native(key), "--product", "shop", "--sequence", "2"});
+    ASSERT_EQ(made.exitCode, 0) << made.err << made.out;
+    const std::string script = s.ReadIni("app/update/UPDATE.INI");
+    EXPECT_NE(script.find("[UPDATE]\nATOMIC=1\nPRODUCT=shop\nSEQUENCE=2\n"), std::string::npos)
+        << script;
+    ASSERT_EQ(s.Read("app/update/UPDATE.INI.sig").size(), 64u);
+
+    // The machine trusts the publisher's key.
+    std::map<std::string, std::string> env = {{"UPD_TRUSTED_KEYS", s.Path("trust")}};
+    const std::string trusted = "HKEY_LOCAL_MACHINE\\SOFTWARE\\upd\\TrustedKeys";
+    if (UnderWine())
+      WineSession::Get().Run({"reg", "add", trusted, "/v", "publisher", "/t", "REG_SZ", "/d",
+                              Base64Body(ReadFile(pub)), "/f", "/reg:64"});
+    else
+      WriteFile(s.Path("trust/publisher.pem"), ReadFile(pub));
+    const Scenario::Result r = s.Run({"-s", "-x"}, env);
+    if (UnderWine()) WineSession::Get().Run({"reg", "delete", trusted, "/f", "/reg:64"});
+
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    const std::vector<std::string> log = s.LogLines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+      return line.starts_with(s.Expand("----:CheckSignature: Script accepted: {TOOL}UPDATE.INI"));
+    }));
+    EXPECT_EQ(s.Read("app/shop"), "shop 2.0");
+    EXPECT_EQ(s.Read("app/lib/new.so"), "new");
+    EXPECT_FALSE(s.Exists("app/lib/old.so"));
+    EXPECT_EQ(s.ReadIni("app/shop.ini"), "[Main]\nVersionUpdate=2.0\n");
+  }
+}
+
 }  // namespace
