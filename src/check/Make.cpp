@@ -162,8 +162,10 @@ class Maker {
     for (auto [given, real] : {std::pair{&r_.oldDir, &old_}, {&r_.newDir, &new_}}) {
       if (!platform::RealPath(*given, real, &error))
         Refuse(*given + " cannot be read: " + error);
+      else if (platform::FileExists(*real))
+        Refuse(*given + " is no folder: a release is a folder");
       else if (!platform::DirectoryExists(*real))
-        Refuse(*given + " is no folder that can be read: a release is a folder");
+        Refuse(*given + " does not exist");
     }
     if (!platform::RealPath(r_.outDir, &outDir_, &error)) Refuse(r_.outDir + ": " + error);
     if (!refused_.empty()) return;
