@@ -227,19 +227,6 @@ TEST(MakeRoundTrip, AppliedFolderTurnsTheOldReleaseIntoTheNewOne) {
   }
 }
 
-// The PEM body of a public key on one line: what a Windows machine keeps.
-std::string Base64Body(const std::string& pem) {
-  std::string body;
-  for (size_t start = 0; start < pem.size();) {
-    size_t end = pem.find('\n', start);
-    if (end == std::string::npos) end = pem.size();
-    const std::string line = pem.substr(start, end - start);
-    if (!line.starts_with("-----")) body += line;
-    start = end + 1;
-  }
-  return body;
-}
-
 struct KeySource {
   const char* name;
   // The commands that make key.pem and key.pub.pem in a folder; empty: the

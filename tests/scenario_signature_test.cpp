@@ -51,20 +51,6 @@ const Keys& TheKeys() {
   return keys;
 }
 
-// The PEM body of a public key on one line: what a Windows machine keeps.
-std::string Base64Body(const std::string& pem) {
-  std::string body;
-  size_t start = 0;
-  while (start < pem.size()) {
-    size_t end = pem.find('\n', start);
-    if (end == std::string::npos) end = pem.size();
-    const std::string line = pem.substr(start, end - start);
-    if (!line.starts_with("-----")) body += line;
-    start = end + 1;
-  }
-  return body;
-}
-
 // The keys a scenario's machine trusts: PEM files in a folder of the
 // scenario named by UPD_TRUSTED_KEYS, or under Wine string values in the
 // prefix's registry, removed again when the scenario ends.
