@@ -7,8 +7,9 @@
 #   BENCH_DIR=/dev/shm bench/run.sh   # run the file figures on another file system
 #
 # The groups: copy, hash, trusted (a trusted run's checked copies), ini
-# (writes and readings), reg, empty, inirun, check, wineread (long scripts
-# read by the Windows programs under Wine).
+# (writes and readings), reg, empty, inirun, check, make (the update folder
+# made from two releases), wineread (long scripts read by the Windows
+# programs under Wine).
 #
 # BENCH_ROUNDS (default 5) sets how many rounds the INI write and empty-run
 # figures take, INI_WRITES (default 10000) the writes of each INI round.
@@ -239,6 +240,20 @@ for kind in lint plan; do
     "$r1, $r2 ($(ms "$t1"), $(ms "$t2"), $(ms "$t3"))" "≤ 12 each" \
     "$(awk -v a="$r1" -v b="$r2" 'BEGIN { print (a <= 12 && b <= 12) ? "met" : "missed" }')"
 done
+fi
+
+# --- upd-check --make: two releases against hashing both and copying the changes --
+if want make; then
+SHA256SUM=$(command -v sha256sum)
+read -r _ _ _ floor made _ < <("$B/make_bench" build/release/upd-check "$SHA256SUM" 10000 1024 3)
+r=$(div "$made" "$floor")
+row "upd-check --make, 10,000 files of 1 GiB with a tenth changed, against sha256sum over both trees and cp of the changed files" \
+  "$r (upd-check $(ms "$made"), the floor $(ms "$floor"))" "≤ 1.3" "$(verdict "$r" "<=" 1.3)"
+read -r _ _ _ _ _ rss64m < <("$B/make_bench" build/release/upd-check "$SHA256SUM" 1 64 1)
+read -r _ _ _ _ _ rss1g < <("$B/make_bench" build/release/upd-check "$SHA256SUM" 1 1024 1)
+r=$(div "$rss1g" "$rss64m")
+row "peak memory of upd-check --make on a changed file of 1 GiB against one of 64 MiB" \
+  "$r ($rss1g KiB against $rss64m KiB)" "≤ 1.1" "$(verdict "$r" "<=" 1.1)"
 fi
 
 # --- long scripts under Wine: upd.exe and upd-check.exe --------------------------

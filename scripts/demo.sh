@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# The main job, end to end: lays out a sample application and its update
-# folder in a temporary directory, writes the new file's checksum into the
-# script with upd-check --hash, starts the application, runs upd on it in
-# silent mode, and prints log.dat. The update folder is signed with a key of
-# the demo's own, which the run trusts; upd is installed outside the
-# application and given the update folder with -u. Nothing outside that
-# directory is touched;
-# a restart request is only recorded.
+# The main job, end to end: two releases of a sample application side by
+# side, the installed 1.0 and the new 2.0; the update folder made from them
+# by upd-check --make and signed in the same step with a key of the demo's
+# own, which the run trusts; then the application started, upd run on it in
+# silent mode from outside the application (as a package installs it) on the
+# update folder named with -u, and log.dat printed. Nothing outside a
+# temporary directory is touched; a restart request is only recorded.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,40 +15,40 @@ cmake --build --preset release --target upd upd-check sampleapp_1_0 sampleapp_2_
 
 build=build/release
 work=$(mktemp -d /tmp/upd-demo.XXXXXX)
+# The two releases as a shop's build leaves them: 2.0 changes the program
+# and the notes, adds its translations (one file name in two folders) and
+# no longer ships the old plugin.
+old=$work/release-1.0
+new=$work/release-2.0
+mkdir -p "$old/lib" "$old/plugins" "$new/lib" "$new/lang/de" "$new/lang/en"
+cp "$build/tools/sampleapp_1_0" "$old/shop"
+cp "$build/tools/sampleapp_2_0" "$new/shop"
+echo "shop library 1" >"$old/lib/shop.dat"
+echo "shop library 1" >"$new/lib/shop.dat"
+echo "legacy plugin" >"$old/plugins/legacy.so"
+echo "Shop 1.0: first release" >"$old/notes.txt"
+printf 'Shop 2.0: translations, no legacy plugin\n' >"$new/notes.txt"
+echo "Willkommen" >"$new/lang/de/strings.txt"
+echo "Welcome" >"$new/lang/en/strings.txt"
+
+# The machine runs 1.0.
 app=$work/shop
-mkdir -p "$app/update"
-cp "$build/tools/sampleapp_1_0" "$app/shop"
-cp "$build/tools/sampleapp_2_0" "$app/update/shop"
+cp -a "$old" "$app"
 # upd installed outside the application, as the package puts it where only
 # root may change it, and run on the update folder with -u.
 mkdir -p "$work/bin"
 cp "$build/upd" "$work/bin/upd"
-cat >"$app/update/UPDATE.INI" <<'INI'
-[OPER1]
-TYP=COPY
-FILE=shop
-SHUTDOWN=1
-[OPER2]
-TYP=INI
-FILE=shop.ini
-SECTION=Main
-PARAM=VersionUpdate
-VALUE=2.0
-[OPER3]
-TYP=REG
-ROOT=$80000001
-KEY=Software\Shop
-OPER=1
-FIELDNAME=Version
-VALUE=2.0
-INI
-# The author's last steps before shipping: the new file's checksum into the
-# script, then the publisher's signature over it.
-echo "== upd-check --hash $app/update/UPDATE.INI"
-"$build/upd-check" --hash "$app/update/UPDATE.INI"
-echo "== upd-check --new-key, then --sign $app/update/UPDATE.INI"
+
+# The publisher, once: a key pair. For each update: the folder, made from
+# the two releases and signed in one step.
+echo "== upd-check --new-key"
 "$build/upd-check" --new-key "$work/publisher.pem" "$work/publisher.pub.pem"
-"$build/upd-check" --sign "$app/update/UPDATE.INI" --key "$work/publisher.pem"
+echo "== upd-check --make $old $new $app/update"
+"$build/upd-check" --make "$old" "$new" "$app/update" \
+  --version-entry shop.ini Main VersionUpdate 2.0 \
+  --key "$work/publisher.pem" --product shop --sequence 2 || [ $? -eq 1 ]
+echo "== $app/update/UPDATE.INI:"
+cat "$app/update/UPDATE.INI"
 # The machine trusts the publisher's key: in a trust folder of the demo's
 # own, never /etc/upd/trusted-keys.
 mkdir "$work/trusted-keys"
@@ -90,7 +89,9 @@ tr -d '\r' <"$app/update/log.dat"
 echo "== sample application log:"
 cat "$SAMPLEAPP_LOG"
 [ -f "$app/shop.ini" ] && { echo "== shop.ini:"; cat "$app/shop.ini"; }
-[ -d "$UPD_REGISTRY_DIR" ] && { echo "== registry store:"; cat "$UPD_REGISTRY_DIR"/*; }
+echo "== the installed application is release 2.0 now:"
+# (plugins/ stays, empty: no operation removes a folder)
+diff -r "$new" "$app" -x update -x shop.ini -x plugins && echo "   the same files as $new"
 [ -f "$work/restart.log" ] && cat "$work/restart.log"
 # The application upd started runs as <tool folder>/../shop.
 pkill -f "^$app/" 2>/dev/null || true

@@ -47,6 +47,12 @@ void RunOperation(TUpdateObj& update, const TOperation& operation, bool& LCopyOk
         unit->Fail(operation.section, failure);
       break;
     }
+    case TOperationType::kDelete:
+      if (!update.ProcessOperationDelete(operation.section)) {
+        LCopyOk = false;
+        if (unit) unit->Fail(operation.section, "the file was not removed");
+      }
+      break;
     case TOperationType::kNone:
       break;
   }

@@ -95,6 +95,8 @@ const char* KindName(TJournalStep::Kind kind) {
       return "regkey";
     case TJournalStep::kRegValue:
       return "regvalue";
+    case TJournalStep::kDelete:
+      return "delete";
   }
   return "";
 }
@@ -105,6 +107,7 @@ std::vector<std::string> Fields(const TJournalStep& step) {
     case TJournalStep::kFolder:
       return {step.path};
     case TJournalStep::kAside:
+    case TJournalStep::kDelete:
       return {step.path, step.backup};
     case TJournalStep::kCopy:
       return {step.path, step.backup, step.newFile, existed};
@@ -146,8 +149,8 @@ bool ParseStep(const std::vector<std::string>& f, TJournalStep* step) {
     step->path = f[1];
     return true;
   }
-  if (kind == "aside" && n == 3) {
-    step->kind = TJournalStep::kAside;
+  if ((kind == "aside" || kind == "delete") && n == 3) {
+    step->kind = kind == "aside" ? TJournalStep::kAside : TJournalStep::kDelete;
     step->path = f[1];
     step->backup = f[2];
     return true;

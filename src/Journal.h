@@ -15,6 +15,8 @@
 //                                     a leftover backup kept out of the way
 //   copy	/opt/shop/shop	/opt/shop/_shop	/opt/shop/update/SHOP	existed
 //                                     old file, its backup, the new file
+//   delete	/opt/shop/old.so	/opt/shop/_old.so
+//                                     a file removed, kept under its backup name
 //   ini	/opt/shop/shop.ini	existed	[Main]%0AVersion=1.0%0A
 //   ini	/opt/shop/new.ini	absent
 //   regkey	HKEY_CURRENT_USER	Software\Shop\New
@@ -32,16 +34,16 @@
 
 /// One change of the run and what it needs to be undone.
 struct TJournalStep {
-  enum Kind { kFolder, kAside, kCopy, kIni, kRegKey, kRegValue };
+  enum Kind { kFolder, kAside, kCopy, kIni, kRegKey, kRegValue, kDelete };
   Kind kind = kFolder;
-  std::string path;     // the folder, leftover backup, old file or INI file; the key
-  std::string backup;   // kCopy: the old file's backup; kAside: where the leftover waits
-  std::string newFile;  // kCopy: the new file beside the tool
-  std::string name;     // kRegValue: the value's name
-  uint32_t root = 0;    // kRegKey, kRegValue: the root key's handle value
-  bool existed = false; // kCopy: the old file; kIni: the file; kRegValue: the value
-  uint32_t type = 0;    // kRegValue: the value's type, when it existed
-  std::string data;     // kIni: the file's bytes; kRegValue: the value's bytes
+  std::string path;      // the folder, leftover backup, old or removed file, INI file; the key
+  std::string backup;    // kCopy, kDelete: the old file's backup; kAside: where the leftover waits
+  std::string newFile;   // kCopy: the new file beside the tool
+  std::string name;      // kRegValue: the value's name
+  uint32_t root = 0;     // kRegKey, kRegValue: the root key's handle value
+  bool existed = false;  // kCopy: the old file; kIni: the file; kRegValue: the value
+  uint32_t type = 0;     // kRegValue: the value's type, when it existed
+  std::string data;      // kIni: the file's bytes; kRegValue: the value's bytes
 
   bool operator==(const TJournalStep&) const = default;
 };

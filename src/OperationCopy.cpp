@@ -92,7 +92,7 @@ bool PlaceCopy(platform::FileCopy& copy, const std::string& LNewFile) {
 // old file a backup may be the only copy left, and stays.
 void RemoveLeftoverBackups(const TCopyTargets& targets) {
   if (!platform::FileExists(targets.LOldFile)) return;
-  for (const std::string& reserved : ReservedBackupFiles(targets))
+  for (const std::string& reserved : ReservedBackupFiles(targets.backupFile))
     if (platform::FileExists(reserved) && platform::RemoveFile(reserved))
       Log("Leftover backup removed:" + reserved);
 }
@@ -103,8 +103,8 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
   if (placed) *placed = false;
   GlobalData->AddDebugInfo("PROC:ProcessOperationCopy: " + section);
   const std::string LShutDownApp = FIniFile.ReadString(section, script_key::kShutdown, "");
-  const TCopyTargets targets = CopyTargets(FIniFile.ReadString(section, script_key::kFile, ""),
-                                           GlobalData->FAppDir, GlobalData->ToolDirectory());
+  const TCopyTargets targets =
+      CopyTargets(FIniFile, section, GlobalData->FAppDir, GlobalData->ToolDirectory());
   const std::string& LFileName = targets.LFileName;
   const std::string LSha256 = FIniFile.ReadString(section, script_key::kSha256, "");
   // A checked file, as a special application, counts as failed unless its
@@ -114,6 +114,12 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
   CheckRestart(section);
   Log("LShutDownApp=" + LShutDownApp);
   Log("LFileName=" + LFileName);
+  // A SOURCE that leads out of the tool directory names no new file of the
+  // update: nothing is replaced, and the copy counts as failed.
+  if (!targets.sourceRefused.empty()) {
+    Log("SOURCE refused, " + targets.sourceRefused + ":" + targets.source);
+    return false;
+  }
   if (!LShutDownApp.empty()) {
     Log("ShuttingDownApp-start:" + platform::NowText());
     GlobalData->WaitForClose();
@@ -155,7 +161,7 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
   const auto kept = FBackupFiles.find(LOldFile);
   if (kept == FBackupFiles.end()) RemoveLeftoverBackups(targets);
   const std::string backupFile =
-      kept != FBackupFiles.end() ? kept->second : ChooseBackupFile(targets, platform::NameTaken);
+      kept != FBackupFiles.end() ? kept->second : ChooseBackupFile(targets.backupFile, platform::NameTaken);
   // At every step the old file is under its name or the backup name, and the
   // new file under its own name or the old file's name.
   bool inPlace = false;

@@ -13,3 +13,10 @@ std::string ExtractFileName(std::string_view path);
 
 /// True when the text ends in the directory separator.
 bool EndsWithDelimiter(std::string_view text);
+
+/// Whether a path climbs above the folder it starts in through "..", its
+/// parts separated by the directory separator or '/'.
+bool ClimbsOut(std::string_view path);
+
+/// Whether any part of the path, separated so, is "..".
+bool HasParentPart(std::string_view path);

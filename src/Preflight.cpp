@@ -35,6 +35,9 @@ class Preflight {
         case TOperationType::kReg:
           Reg(operation.section);
           break;
+        case TOperationType::kDelete:
+          Delete(operation.section);
+          break;
         case TOperationType::kNone:
           break;
       }
@@ -50,7 +53,9 @@ class Preflight {
 
   void Copy(const TOperation& operation) {
     const std::string& section = operation.section;
-    const TCopyTargets t = CopyTargets(script_.ReadString(section, kFile, ""), appDir_, toolDir_);
+    const TCopyTargets t = CopyTargets(script_, section, appDir_, toolDir_);
+    if (!t.sourceRefused.empty())
+      return Find("SOURCE refused, " + t.sourceRefused + ":" + t.source);
     const std::string sha = script_.ReadString(section, kSha256, "");
     const bool oldThere = platform::FileExists(t.LOldFile);
     if (!platform::FileExists(t.LNewFile)) {
@@ -86,19 +91,52 @@ class Preflight {
     TJournalStep step;
     step.kind = TJournalStep::kCopy;
     step.path = t.LOldFile;
-    // A name that anything has may be the application's own file: the old
-    // file waits under a free one, which its undo can then trust.
-    auto taken = [this](const std::string& path) {
-      return backups_.contains(path) || platform::NameTaken(path);
-    };
-    step.backup = ChooseBackupFile(t, taken);
-    if (taken(step.backup)) return Find("No free name for the backup:" + step.backup);
-    backups_.insert(step.backup);
+    step.backup = Backup(t.backupFile);
+    if (step.backup.empty()) return;
     step.newFile = t.LNewFile;
     step.existed = oldThere;
     Step(std::move(step));
     // What an INI section later finds in this file is the new copy.
     contentSource_[t.LOldFile] = t.LNewFile;
+  }
+
+  // A leftover backup, which the replacement or removal would delete: kept
+  // aside until the run is committed instead. False, with the finding, when
+  // something is in the way of that.
+  // A name that anything has may be the application's own file: the old
+  // file waits under a free one, which its undo can then trust. Empty, with
+  // a finding, when none is free.
+  std::string Backup(const std::string& backupFile) {
+    auto taken = [this](const std::string& path) {
+      return backups_.contains(path) || platform::NameTaken(path);
+    };
+    const std::string backup = ChooseBackupFile(backupFile, taken);
+    if (taken(backup)) {
+      Find("No free name for the backup:" + backup);
+      return "";
+    }
+    backups_.insert(backup);
+    return backup;
+  }
+
+  void Delete(const std::string& section) {
+    const std::string file = script_.ReadString(section, kFile, "");
+    const TDeleteTarget t = DeleteTarget(file, appDir_);
+    if (!t.refused.empty()) return Find("Refused, " + t.refused + ":" + file);
+    if (platform::DirectoryExists(t.LOldFile)) return Find("Refused, a folder:" + t.LOldFile);
+    if (!platform::FileExists(t.LOldFile)) {
+      if (platform::NamesCollide(t.LOldFile))
+        Find("Refused, more than one name matches it without regard to letter case:" + t.LOldFile);
+      return;  // nothing to remove: the run passes over it
+    }
+    for (const std::string* path : {&t.LOldFile, &t.backupFile})
+      if (!moved_.insert(*path).second) return Find("Changed by an earlier section too:" + *path);
+    TJournalStep step = PathStep(TJournalStep::kDelete, t.LOldFile);
+    step.backup = Backup(t.backupFile);
+    if (step.backup.empty()) return;
+    Step(std::move(step));
+    // An INI section that writes this file later finds none.
+    contentSource_[t.LOldFile] = "";
   }
 
   // The folders the replacement makes for its file, outermost first.
@@ -135,7 +173,7 @@ class Preflight {
     auto source = contentSource_.find(target);
     const std::string& read = source != contentSource_.end() ? source->second : target;
     TJournalStep step = PathStep(TJournalStep::kIni, target);
-    step.existed = platform::FileExists(read);
+    step.existed = !read.empty() && platform::FileExists(read);
     std::string error;
     if (step.existed && !platform::ReadWholeFile(read, &step.data, &error))
       return Find("Cannot read " + read + ": " + error);
@@ -212,7 +250,8 @@ class Preflight {
   std::string prefix_;
   TPreflight result_;
   std::set<std::string> moved_, backups_, made_, folders_, seenIni_, madeKeys_, seenValues_;
-  std::map<std::string, std::string> contentSource_;  // replaced file -> the new copy
+  // replaced file -> the new copy; removed file -> ""
+  std::map<std::string, std::string> contentSource_;
 };
 
 }  // namespace

@@ -7,9 +7,10 @@ namespace {
 using namespace script_key;
 
 // The keys of each type, in the order the operations read them.
-constexpr const char* kCopyKeys[] = {kTyp, kShutdown, kFile, kSha256, kRestartWindows};
+constexpr const char* kCopyKeys[] = {kTyp, kShutdown, kFile, kSource, kSha256, kRestartWindows};
 constexpr const char* kIniKeys[] = {kTyp, kFile, kSection, kParam, kValue, kRestartWindows};
 constexpr const char* kRegKeys[] = {kTyp, kRoot, kKey, kOper, kFieldName, kValue};
+constexpr const char* kDeleteKeys[] = {kTyp, kFile};
 constexpr const char* kNoneKeys[] = {kTyp};
 
 }  // namespace
@@ -18,6 +19,7 @@ TOperationType OperationType(const std::string& typ) {
   if (typ == "COPY") return TOperationType::kCopy;
   if (typ == "INI") return TOperationType::kIni;
   if (typ == "REG") return TOperationType::kReg;
+  if (typ == "DELETE") return TOperationType::kDelete;
   return TOperationType::kNone;
 }
 
@@ -29,6 +31,8 @@ std::span<const char* const> OperationKeys(TOperationType type) {
       return kIniKeys;
     case TOperationType::kReg:
       return kRegKeys;
+    case TOperationType::kDelete:
+      return kDeleteKeys;
     case TOperationType::kNone:
       break;
   }

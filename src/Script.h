@@ -17,6 +17,7 @@ inline constexpr const char* kFile = "FILE";
 inline constexpr const char* kRestartWindows = "RESTARTWINDOWS";
 inline constexpr const char* kShutdown = "SHUTDOWN";
 inline constexpr const char* kSha256 = "SHA256";
+inline constexpr const char* kSource = "SOURCE";
 inline constexpr const char* kSection = "SECTION";
 inline constexpr const char* kParam = "PARAM";
 inline constexpr const char* kValue = "VALUE";
@@ -24,9 +25,12 @@ inline constexpr const char* kRoot = "ROOT";
 inline constexpr const char* kKey = "KEY";
 inline constexpr const char* kOper = "OPER";
 inline constexpr const char* kFieldName = "FIELDNAME";
-/// The section of settings for the whole script, and its one key.
+/// The section of settings for the whole script, and its keys: whether it
+/// is one unit, and the product and sequence a signed script carries.
 inline constexpr const char* kUpdateSection = "UPDATE";
 inline constexpr const char* kAtomic = "ATOMIC";
+inline constexpr const char* kProduct = "PRODUCT";
+inline constexpr const char* kSequence = "SEQUENCE";
 }  // namespace script_key
 
 /// Whether the script is one unit, all or nothing: [UPDATE] ATOMIC holds a
@@ -34,9 +38,9 @@ inline constexpr const char* kAtomic = "ATOMIC";
 bool RunsAsOneUnit(const TIniFile& script);
 
 /// What an operation section does, by its TYP.
-enum class TOperationType { kCopy, kIni, kReg, kNone };
+enum class TOperationType { kCopy, kIni, kReg, kDelete, kNone };
 
-/// The type a TYP value names: "COPY", "INI" or "REG", byte for byte;
+/// The type a TYP value names: "COPY", "INI", "REG" or "DELETE", byte for byte;
 /// kNone for any other text, which the run skips.
 TOperationType OperationType(const std::string& typ);
 

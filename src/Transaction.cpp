@@ -73,6 +73,13 @@ bool Undo(const TJournal& journal, const TJournalStep& step, std::string* error)
       Log(kRollback + "Leftover backup back:" + step.path);
       return true;
 
+    case TJournalStep::kDelete:
+      // Removed while its backup is there and its name free: put back.
+      if (!platform::FileExists(step.backup) || platform::FileExists(step.path)) return true;
+      if (!MoveBack(step.backup, step.path, error)) return false;
+      Log(kRollback + "File restored:" + step.path);
+      return true;
+
     case TJournalStep::kCopy:
       // The backup's name was free when the run began, so a file under it is
       // the old one, which the run moved aside; without one the old file
@@ -157,9 +164,10 @@ size_t UndoAll(const TJournal& journal) {
 void RemoveBackups(const TJournal& journal) {
   size_t removed = 0;
   for (const TJournalStep& step : journal.steps) {
-    const std::string* backup = step.kind == TJournalStep::kCopy && step.existed ? &step.backup
-                                : step.kind == TJournalStep::kAside              ? &step.backup
-                                                                                 : nullptr;
+    const std::string* backup =
+        step.kind == TJournalStep::kCopy && step.existed                          ? &step.backup
+        : step.kind == TJournalStep::kAside || step.kind == TJournalStep::kDelete ? &step.backup
+                                                                                  : nullptr;
     if (!backup) continue;
     std::string error;
     if (platform::RemoveFile(*backup, &error))
@@ -212,7 +220,8 @@ void TTransaction::Begin() {
 std::map<std::string, std::string> TTransaction::BackupFiles() const {
   std::map<std::string, std::string> backups;
   for (const TJournalStep& step : journal_.steps)
-    if (step.kind == TJournalStep::kCopy) backups[step.path] = step.backup;
+    if (step.kind == TJournalStep::kCopy || step.kind == TJournalStep::kDelete)
+      backups[step.path] = step.backup;
   return backups;
 }
 

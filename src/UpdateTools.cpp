@@ -25,6 +25,10 @@ TGlobalData::TGlobalData(const std::vector<std::string>& arguments, const std::s
   static_cast<TRunSettings&>(*this) =
       ReadRunSettings(arguments, ExtractFilePath(toolPath), &openingLines);
   FToolDir = FUpdateDir;
+  // Where a run that trusts no key keeps its state; the program block puts
+  // a trusted run's elsewhere.
+  std::string ignored;
+  PlaceRunState(false, false, FToolDir, &FRunState, &ignored);
   FNamedPaths.emplace(FSpellings);
   for (const std::string& line : openingLines) AddDebugInfo(line);
 }

@@ -74,18 +74,24 @@ class TUpdateObj {
   /// Writes one registry value; swallows every failure, but returns false
   /// for one, with its reason in *failure when asked.
   bool ProcessOperationReg(const std::string& section, std::string* failure = nullptr);
+  /// Removes one file of the application, keeping it under the backup name
+  /// while FKeepBackups holds; true when it is gone (also when it was not
+  /// there), false when it stays or the section is refused: a FILE outside
+  /// the application directory, or a folder.
+  bool ProcessOperationDelete(const std::string& section);
   /// Sets the restart flag from RESTARTWINDOWS unless it is already set.
   void CheckRestart(const std::string& section);
 
   const TIniFile& FIniFile;
-  /// Whether a replacement leaves the backup of the old file in place, for
-  /// the caller to remove (an all-or-nothing run does at its end).
+  /// Whether a replacement or a removal leaves the backup of the old file in
+  /// place, for the caller to remove (an all-or-nothing run does at its end).
   bool FKeepBackups = false;
   /// Whether a replacement installs a checked copy of the new file rather
   /// than move the file itself (a run that trusts keys: platform::FileCopy).
   bool FCopyNewFiles = false;
-  /// The backups a unit chose for its old files before its first change, by
-  /// old file; any other replacement chooses its own (ChooseBackupFile).
+  /// The backups a unit chose for its old files (replaced or removed) before
+  /// its first change, by old file; any other run chooses its own
+  /// (ChooseBackupFile).
   std::map<std::string, std::string> FBackupFiles;
 };
 

@@ -43,6 +43,31 @@ TEST(UpdCheckHash, FindsTheNewFilesAsUpdDoes) {
             "[OPER1]\nTYP=COPY\nFILE=SHOP\nSHA256=" + kAbc + "\n" + kept);
 }
 
+// SOURCE names where a new file lies below the tool folder, two of one name
+// among them; one that leads out of it writes nothing.
+TEST(UpdCheckHash, FindsTheNewFilesWhereSourceSays) {
+  TempDir dir;
+  WriteFile(dir / "update/files/de/strings.dll", "abc");
+  WriteFile(dir / "update/files/en/strings.dll", "ab");
+  const std::string both =
+      "[OPER1]\nTYP=COPY\nFILE=de/strings.dll\nSOURCE=files/de/strings.dll\n"
+      "[OPER2]\nTYP=COPY\nFILE=en/strings.dll\nSOURCE=files/en/strings.dll\n";
+  WriteFile(dir / "update/UPDATE.INI", both);
+  CheckRun run = RunUpdCheck({"--hash", "update/UPDATE.INI"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output,
+            "[OPER1] strings.dll " + kAbc +
+                "\n[OPER2] strings.dll "
+                "fb8e20fc2e4c3f248c60c39bd652f3c1347298bb977b8b4d5903b85055620603\n");
+
+  const std::string out = "[OPER1]\nTYP=COPY\nFILE=shop\nSOURCE=../shop\n";
+  WriteFile(dir / "update/UPDATE.INI", out);
+  WriteFile(dir / "shop", "abc");
+  run = RunUpdCheck({"--hash", "update/UPDATE.INI"}, dir.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(ReadFile(dir / "update/UPDATE.INI"), out);
+}
+
 // Beside the tool folder another install's folder may differ in letter case
 // only: the checksum is that of the tool folder's own file.
 TEST(UpdCheckHash, TakesTheToolFolderNotItsCaseVariant) {

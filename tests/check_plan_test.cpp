@@ -23,6 +23,7 @@ const char* kScript =
     "[OPER2]\n"
     "TYP=COPY\n"
     "FILE=plugins/extra.so\n"
+    "SOURCE=lib/extra.so\n"
     "RESTARTWINDOWS=1\n"
     "[OPER3]\n"
     "TYP=COPY\n"
@@ -53,7 +54,10 @@ const char* kScript =
     "VALUE=36526\n"
     "[OPER8]\n"
     "TYP=copy\n"
-    "FILE=shop\n";
+    "FILE=shop\n"
+    "[OPER9]\n"
+    "TYP=DELETE\n"
+    "FILE=old.so\n";
 
 // The plan's lines, grouped by the operation they belong to ("start" and
 // "finish" for the lines before and after): label -> value.
@@ -119,7 +123,8 @@ TEST(UpdCheckPlan, RunDoesWhatThePlanSaid) {
   Scenario sc;
   sc.Write("app/shop", "shop 1.0");
   sc.Write("app/update/shop", "shop 2.0");
-  sc.Write("app/update/extra.so", "extra 2.0");
+  sc.Write("app/update/lib/extra.so", "extra 2.0");
+  sc.Write("app/old.so", "old 1.0");
   sc.Write("app/update/UPDATE.INI", kScript);
   std::filesystem::create_directories(sc.Path("app/conf"));  // INI writes make no directory
   const std::vector<std::string> args = {"-w", "{APP}shop", "-s"};
@@ -186,10 +191,16 @@ TEST(UpdCheckPlan, RunDoesWhatThePlanSaid) {
   EXPECT_EQ(Value(blocks.at("OPER6"), "data"), "FF FF FF FF");
   EXPECT_EQ(Value(blocks.at("OPER7"), "data"), "00 00 00 00 C0 D5 E1 40");
 
-  EXPECT_EQ(Value(blocks.at("OPER8"), "skipped"), "TYP is none of COPY, INI and REG");
+  EXPECT_EQ(Value(blocks.at("OPER8"), "skipped"), "TYP is none of COPY, INI, REG and DELETE");
   for (const auto& [section, block] : blocks)
     EXPECT_EQ(HasLine(block, "skipped"), section == "OPER8") << section;
-  EXPECT_TRUE(blocks.count("OPER9"));
+  // DELETE: the file of the plan is gone, by the path of the run log.
+  const std::string removed = Value(blocks.at("OPER9"), "removes");
+  EXPECT_TRUE(HasLine(blocks.at("OPER9"), "removes (there)"));
+  EXPECT_TRUE(LogHas(log, "----:ProcessOperationDelete: FileOld:" + removed)) << removed;
+  EXPECT_EQ(platform::FileAge(removed), -1);
+  EXPECT_EQ(platform::FileAge(Value(blocks.at("OPER9"), "backup")), -1);
+  EXPECT_TRUE(blocks.count("OPER10"));
   EXPECT_NE(plan.output.find("finish: asks the system to restart"), std::string::npos);
   EXPECT_TRUE(sc.RestartRequested());
 }

@@ -337,3 +337,59 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// SOURCE names where the new file lies below the tool folder, so that two
+// new files of one name can lie there; a value that leads elsewhere is
+// refused with nothing moved, and the copy counts as failed.
+struct SourceCase {
+  const char* name;
+  std::string source;
+  bool placed;
+  Lines tail;
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SourceTest : public testing::TestWithParam<SourceCase> {};
+
+TEST_P(SourceTest, Copy) {
+  const SourceCase& t = GetParam();
+  CopyRun c;
+  WriteFile(c.Tool("de/strings.dll"), "NEW");
+  WriteFile(c.Tool("strings.dll"), "BESIDE");
+  WriteFile(c.App("de/strings.dll"), "OLD");
+  EXPECT_EQ(c.Copy("FILE=de/strings.dll\nSOURCE=" + t.source + "\n"), t.placed);
+  EXPECT_EQ(c.Tail(t.tail.size()), c.ExpandAll(t.tail));
+  EXPECT_EQ(ReadFile(c.App("de/strings.dll")), t.placed ? "NEW" : "OLD");
+  EXPECT_EQ(PathExists(c.Tool("de/strings.dll")), !t.placed);
+  EXPECT_EQ(ReadFile(c.Tool("strings.dll")), "BESIDE");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SourceTest,
+    testing::Values(
+        SourceCase{"BelowTheToolFolder",
+                   "de/strings.dll",
+                   true,
+                   {"LOldFile:{APP}de/strings.dll", "LNewFile:{SRC}de/strings.dll", "Operacja OK"}},
+        SourceCase{
+            "ClimbingOutIsRefused",
+            "../Update/de/strings.dll",
+            false,
+            {"LFileName=strings.dll", "SOURCE refused, it has a .. part:../Update/de/strings.dll"}},
+        SourceCase{"DotDotInsideIsRefused",
+                   "de/../de/strings.dll",
+                   false,
+                   {"SOURCE refused, it has a .. part:de/../de/strings.dll"}},
+        SourceCase{"AbsoluteIsRefused",
+                   "/tmp/strings.dll",
+                   false,
+                   {"SOURCE refused, it is no path below the update folder:/tmp/strings.dll"}},
+        SourceCase{"FolderIsRefused", "de/", false, {"SOURCE refused, it names a folder:de/"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

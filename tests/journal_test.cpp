@@ -21,6 +21,7 @@ TJournal Sample() {
   copy.backup = "C:\\SHOP\\_100%.EXE";
   copy.newFile = "C:\\SHOP\\UPDATE\\100%.EXE";
   copy.existed = true;
+  step(TJournalStep::kDelete, "/opt/shop/old.so").backup = "/opt/shop/_old.so";
   TJournalStep& ini = step(TJournalStep::kIni, "/opt/shop/shop.ini");
   ini.existed = true;
   ini.data = std::string("[Main]\r\nName=a\tb\n\0x\x1b%", 21);
@@ -60,6 +61,7 @@ TEST(Journal, IsTextAPersonCanRead) {
             "folder\t/opt/shop/plug ins\n"
             "aside\t/opt/shop/_lib.so\t/opt/shop/_lib.so.upd-aside\n"
             "copy\tC:\\SHOP\\100%25.EXE\tC:\\SHOP\\_100%25.EXE\tC:\\SHOP\\UPDATE\\100%25.EXE\texisted\n"
+            "delete\t/opt/shop/old.so\t/opt/shop/_old.so\n"
             "ini\t/opt/shop/shop.ini\texisted\t[Main]%0D%0AName=a%09b%0A%00x%1B%25\n"
             "ini\t/opt/shop/new.ini\tabsent\n"
             "regkey\tHKEY_CURRENT_USER\tSoftware\\Shop\\New\n"
@@ -81,6 +83,7 @@ TEST(Journal, RefusesWhatIsNoWholeJournal) {
       {"no script", "upd journal 1\nend\n"},
       {"an unknown step", "upd journal 1\nscript\tx\nmove\ta\tb\nend\n"},
       {"a step short of a field", "upd journal 1\nscript\tx\ncopy\ta\tb\tc\nend\n"},
+      {"a removal without its backup", "upd journal 1\nscript\tx\ndelete\ta\nend\n"},
       {"a bad escape", "upd journal 1\nscript\tx\nfolder\ta%4\nend\n"},
       {"an unknown root", "upd journal 1\nscript\tx\nregkey\tHKLM\tA\nend\n"},
       {"odd hex", "upd journal 1\nscript\tx\nregvalue\tHKEY_USERS\tA\tB\t1\t0\nend\n"},

@@ -50,10 +50,13 @@ int WriteChecksums(std::ostream& out, std::ostream& err, const std::string& scri
     const std::string& section = operation.section;
     // The application directory only places the replaced file; the new one
     // lies in the tool directory whatever FILE says.
-    const TCopyTargets t =
-        CopyTargets(reader.ReadString(section, script_key::kFile, ""), "", toolDir);
+    const TCopyTargets t = CopyTargets(reader, section, "", toolDir);
     platform::Sha256Digest digest;
-    if (!platform::FileExists(t.LNewFile)) {
+    if (!t.sourceRefused.empty()) {
+      err << script << ": [" << section << "] SOURCE=" << t.source
+          << " is refused: " << t.sourceRefused << "\n";
+      failed = true;
+    } else if (!platform::FileExists(t.LNewFile)) {
       err << script << ": [" << section << "] the new file is missing: " << t.LNewFile << "\n";
       failed = true;
     } else if (!platform::FileSha256(t.LNewFile, &digest, &error)) {

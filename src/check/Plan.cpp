@@ -66,10 +66,13 @@ class Planner {
         case TOperationType::kReg:
           Reg(operation.section);
           return true;
+        case TOperationType::kDelete:
+          Delete(operation.section);
+          return true;
         case TOperationType::kNone:
           break;
       }
-      out_ << "  skipped: TYP is none of COPY, INI and REG\n";
+      out_ << "  skipped: TYP is none of COPY, INI, REG and DELETE\n";
       return true;
     });
     if (gap) out_ << OperationSectionName(gap) << ": missing or without a key: the run ends here\n";
@@ -124,9 +127,14 @@ class Planner {
 
   void Copy(const std::string& section) {
     const std::string shutdown = script_.ReadString(section, script_key::kShutdown, "");
-    const TCopyTargets t =
-        CopyTargets(script_.ReadString(section, script_key::kFile, ""), s_.FAppDir, toolDir_);
+    const TCopyTargets t = CopyTargets(script_, section, s_.FAppDir, toolDir_);
     CheckRestart(section);
+    if (!t.sourceRefused.empty()) {
+      out_ << "  new file (SOURCE refused, " << t.sourceRefused
+           << ": nothing is replaced, the copy fails): " << t.source << "\n";
+      copyMayFail_ = true;
+      return;
+    }
     if (!shutdown.empty())
       out_ << "  closes first (SHUTDOWN=" << shutdown << "): " << Closes() << "\n";
     const std::string checksum = script_.ReadString(section, script_key::kSha256, "");
@@ -163,7 +171,7 @@ class Planner {
          << (oldThere ? "there" : "missing, the file is installed for the first time")
          << "): " << t.LOldFile << "\n";
     const std::string backup = ChooseBackupFile(
-        t, [this](const std::string& path) { return There(path) || platform::NameTaken(path); });
+        t.backupFile, [this](const std::string& path) { return There(path) || platform::NameTaken(path); });
     if (backup != t.backupFile)
       out_ << "  backup (the name _" << t.LFileName
            << " is taken, by a file of the application's own or one a run left, which stays; "
@@ -178,6 +186,31 @@ class Planner {
     changed_[t.LNewFile] = false;
     changed_[t.LOldFile] = true;
     changed_[backup] = false;
+  }
+
+  void Delete(const std::string& section) {
+    const std::string file = script_.ReadString(section, script_key::kFile, "");
+    const TDeleteTarget t = DeleteTarget(file, s_.FAppDir);
+    // A failed removal keeps the version entry out.
+    deleteMayFail_ = true;
+    if (!t.refused.empty()) {
+      out_ << "  removes nothing (refused, " << t.refused << ", the operation fails): " << file
+           << "\n";
+      return;
+    }
+    if (!changed_.count(t.LOldFile) && platform::DirectoryExists(t.LOldFile)) {
+      out_ << "  removes nothing (refused, a folder, the operation fails): " << t.LOldFile << "\n";
+      return;
+    }
+    if (!There(t.LOldFile)) {
+      out_ << "  removes nothing (missing, which counts as removed): " << t.LOldFile << "\n";
+      return;
+    }
+    out_ << "  removes (there): " << t.LOldFile << "\n";
+    out_ << "  backup (deleted once the file is moved to it; in a unit, at the end of the run): "
+         << t.backupFile << "\n";
+    changed_[t.LOldFile] = false;
+    changed_[t.backupFile] = false;
   }
 
   // Whether the new file, as it lies now, may go in place; says so either way.
@@ -229,9 +262,13 @@ class Planner {
       return false;
     }
     out_ << "  entry: [" << key << "] " << param << "=" << value << "\n";
-    if (IsVersionEntry(param) && copyMayFail_)
-      out_ << "  version entry: left out when a COPY before it fails that counts (of "
-              "TORMEXA.EXE, BRISKULA.EXE, or a file with a SHA256 checksum)\n";
+    if (IsVersionEntry(param) && (copyMayFail_ || deleteMayFail_))
+      out_ << "  version entry: left out when "
+           << (copyMayFail_ ? "a COPY before it fails that counts (of TORMEXA.EXE, BRISKULA.EXE, "
+                              "or a file with a SHA256 checksum)"
+                            : "")
+           << (copyMayFail_ && deleteMayFail_ ? " or " : "")
+           << (deleteMayFail_ ? "a DELETE before it fails" : "") << "\n";
     return true;
   }
 
@@ -282,6 +319,7 @@ class Planner {
   std::unordered_map<std::string, bool> changed_;  // path -> there after the moves planned so far
   bool restart_ = false;
   bool copyMayFail_ = false;
+  bool deleteMayFail_ = false;
 };
 
 }  // namespace

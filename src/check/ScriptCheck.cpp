@@ -79,24 +79,6 @@ std::string MarkNote(std::string_view name) {
                    : "";
 }
 
-// Whether a path climbs above the folder it starts in through "..".
-bool ClimbsOut(std::string_view path) {
-  const std::string separators = {platform::PathDelimiter(), '/'};
-  int depth = 0;
-  for (size_t start = 0; start <= path.size();) {
-    size_t end = path.find_first_of(separators, start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view component = path.substr(start, end - start);
-    if (component == "..") {
-      if (--depth < 0) return true;
-    } else if (!component.empty() && component != ".") {
-      ++depth;
-    }
-    start = end + 1;
-  }
-  return false;
-}
-
 class Checker {
  public:
   Checker(TIniFile script, std::vector<ProfileSection> listing)
@@ -233,13 +215,17 @@ class Checker {
     }
   }
 
-  // The settings of the whole script: ATOMIC, 0 or 1, is all it reads.
+  // The settings of the whole script: ATOMIC, 0 or 1; and PRODUCT and
+  // SEQUENCE, which a signed script carries.
   void CheckUpdateSection(const ProfileSection& section) {
     for (const ProfileKey& key : section.keys) {
-      if (platform::AnsiUpperCase(key.name) != script_key::kAtomic) {
+      const std::string upper = platform::AnsiUpperCase(key.name);
+      if (upper == script_key::kProduct || upper == script_key::kSequence) continue;
+      if (upper != script_key::kAtomic) {
         Warn("a key never read in [UPDATE]", key.line,
-             key.name + " is never read in [" + section.name + "]: its one key is " +
-                 script_key::kAtomic);
+             key.name + " is never read in [" + section.name + "]: its keys are " +
+                 script_key::kAtomic + ", " + script_key::kProduct + " and " +
+                 script_key::kSequence);
       } else if (key.value != "0" && key.value != "1") {
         Warn("an ATOMIC value other than 0 and 1", key.line,
              Quoted(key.name, key.value) + std::string(" makes the script one unit only when it is ") +
@@ -262,8 +248,9 @@ class Checker {
                           "inside quotes included; write TYP=" +
                           meant);
     } else {
-      Error(typeLine, Quoted(script_key::kTyp, type) +
-                          " is no operation type (COPY, INI or REG): the section is skipped");
+      Error(typeLine,
+            Quoted(script_key::kTyp, type) +
+                " is no operation type (COPY, INI, REG or DELETE): the section is skipped");
     }
   }
 
@@ -296,6 +283,9 @@ class Checker {
         break;
       case TOperationType::kReg:
         CheckReg(section);
+        break;
+      case TOperationType::kDelete:
+        CheckDelete(section);
         break;
       case TOperationType::kNone:
         break;
@@ -362,6 +352,12 @@ class Checker {
             Quoted(script_key::kFile, file) + " names a directory, no file: nothing is replaced");
     else if (platform::IsAbsoluteDirectory(ExtractFilePath(file)) || ClimbsOut(file))
       WarnOutside(fileLine, file, "replaces the file");
+    const std::string source = script_.ReadString(section.name, script_key::kSource, "");
+    if (const std::string refused = source.empty() ? "" : SourceRefusal(source); !refused.empty())
+      Error(LineOf(section, script_key::kSource),
+            Quoted(script_key::kSource, source) + " is refused, " + refused +
+                ": nothing is replaced and the copy fails; SOURCE names where the new file lies "
+                "below the update folder");
     const std::string shutdown = script_.ReadString(section.name, script_key::kShutdown, "");
     const std::string upper = UpperAZ(shutdown);
     if (upper == "0" || upper == "NO" || upper == "FALSE" || upper == "N" || upper == "OFF")
@@ -379,6 +375,19 @@ class Checker {
                 ": the new file is never put in place and the copy fails; upd-check --hash "
                 "writes the right one");
     CheckRestart(section);
+  }
+
+  void CheckDelete(const ProfileSection& section) {
+    const std::string file = script_.ReadString(section.name, script_key::kFile, "");
+    const size_t fileLine = LineOf(section, script_key::kFile);
+    if (file.empty()) {
+      Error(fileLine, "DELETE without FILE removes nothing, and counts as failed");
+      return;
+    }
+    const std::string refused = DeleteTarget(file, "").refused;
+    if (!refused.empty())
+      Error(fileLine, Quoted(script_key::kFile, file) + ": upd refuses the removal, since " +
+                          refused + "; the operation counts as failed");
   }
 
   void CheckIni(const ProfileSection& section) {

@@ -1,7 +1,10 @@
 # upd-check: the script checker and its dry run, on the same core as upd.
 add_library(updcheck STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Checksums.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Make.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Plan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Progress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Releases.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafeOutput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SelfWrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptCheck.cpp

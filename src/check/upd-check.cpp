@@ -1,12 +1,14 @@
 // upd-check: finds the silent pitfalls of an update script before it ships,
-// shows what upd would do with it (--plan), changing nothing, and writes the
-// checksums of its new files into it (--hash).
+// shows what upd would do with it (--plan), changing nothing, writes the
+// checksums of its new files into it (--hash), signs it (--sign), and makes
+// the whole update folder from two releases (--make).
 #include <filesystem>
 #include <iostream>
 
 #include "PathText.h"
 #include "Text.h"
 #include "check/Checksums.h"
+#include "check/Make.h"
 #include "check/Plan.h"
 #include "check/SafeOutput.h"
 #include "check/ScriptCheck.h"
@@ -24,12 +26,16 @@ const char* kUsage =
     "       upd-check --hash SCRIPT [--tool-dir DIRECTORY]\n"
     "       upd-check --new-key PRIVATE.pem PUBLIC.pem\n"
     "       upd-check --sign SCRIPT --key PRIVATE.pem\n"
+    "       upd-check --make OLD NEW OUT [--plain] [--version-entry FILE SECTION PARAM VALUE]\n"
+    "                 [--key PRIVATE.pem --product NAME --sequence N]\n"
     "Diagnostics go to standard output as SCRIPT:LINE: warning|error: text.\n"
     "Exit status: 0 no finding, 1 warnings only, 2 errors or an unreadable script.\n"
     "--hash writes SHA256 into every COPY section that runs, from its new file in the tool\n"
     "directory (default: the script's); exit status 2, nothing written, when one is missing.\n"
     "--sign writes SCRIPT.sig, the signature of the script's bytes; exit status 2, nothing\n"
-    "written, when a COPY section that runs has no SHA256 or the key cannot be used.\n";
+    "written, when a COPY section that runs has no SHA256 or the key cannot be used.\n"
+    "--make writes the update folder OUT (new or empty) that takes the release in OLD to the one\n"
+    "in NEW, then checks it; exit status 0 made, 1 made with warnings, 2 nothing made.\n";
 
 // A directory as absolute and ending in a delimiter; empty: the current one.
 std::string AbsoluteDirectory(const std::string& dir) {
@@ -117,6 +123,41 @@ int Sign(const std::vector<std::string>& args) {
   return SignScript(std::cout, std::cerr, AbsoluteFile(script), key);
 }
 
+// --make OLD NEW OUT, then its options in any order.
+int Make(const std::vector<std::string>& args, std::ostream* progress) {
+  TMakeRequest request;
+  std::vector<std::string> folders;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const size_t left = args.size() - i - 1;
+    if (a == "--plain") {
+      request.plain = true;
+    } else if (a == "--version-entry" && left >= 4 && !request.versionEntry) {
+      request.versionEntry = {args[i + 1], args[i + 2], args[i + 3], args[i + 4]};
+      i += 4;
+    } else if (a == "--key" && left >= 1 && request.key.empty()) {
+      request.key = args[++i];
+    } else if (a == "--product" && left >= 1 && request.product.empty()) {
+      request.product = args[++i];
+    } else if (a == "--sequence" && left >= 1 && request.sequence.empty()) {
+      request.sequence = args[++i];
+    } else if (!a.starts_with("--") && folders.size() < 3) {
+      folders.push_back(a);
+    } else {
+      folders.clear();
+      break;
+    }
+  }
+  if (folders.size() != 3) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  request.oldDir = folders[0];
+  request.newDir = folders[1];
+  request.outDir = folders[2];
+  return MakeUpdateFolder(std::cout, std::cerr, progress, request);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +166,8 @@ int main(int argc, char** argv) {
   platform::RestrictLibraryLoading();
   platform::InitLocale();
   const platform::RunCaches caches;  // what the check keeps of the files it reads
+  // A line of progress rewrites itself on the terminal, past the guard below.
+  std::ostream rawErr(std::cerr.rdbuf());
   // Every message may quote the script, which may come from anywhere.
   const SafeOutput safeOut(std::cout), safeErr(std::cerr);
   const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
@@ -135,6 +178,8 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "--plan") return Plan(args);
   if (!args.empty() && args[0] == "--hash") return Hash(args);
   if (!args.empty() && args[0] == "--sign") return Sign(args);
+  if (!args.empty() && args[0] == "--make")
+    return Make(args, platform::StandardErrorIsTerminal() ? &rawErr : nullptr);
   if (args.size() == 3 && args[0] == "--new-key")
     return MakeSigningKey(std::cout, std::cerr, args[1], args[2]);
   if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {

@@ -33,6 +33,21 @@ bool WriteFileSynced(const std::string& path, std::string_view bytes, bool appen
 bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error,
                    size_t limit = static_cast<size_t>(-1));
 
+/// Reads a regular file once, from start to end, through one handle that
+/// follows no symbolic link, handing each block read (the same size for a
+/// file of any size) to block. False, with the reason in *error, when the
+/// file cannot be opened or read, is no regular file, or block returns false
+/// (which sets *error itself).
+bool ReadFileBlocks(const std::string& path,
+                    const std::function<bool(std::string_view)>& block, std::string* error);
+
+/// Copies a regular file, read as ReadFileBlocks reads it and each block
+/// handed to block as it is written, into a new file at to, which it never
+/// replaces. The copy takes the file's permission bits (on Windows its
+/// read-only, hidden and system attributes). A failure removes the new file.
+bool CopyToNewFile(const std::string& from, const std::string& to,
+                   const std::function<bool(std::string_view)>& block, std::string* error);
+
 /// Moves a file (not a directory), across file systems too; never replaces;
 /// false, with the system's reason in *error when asked: the source stays.
 bool MoveFileNoReplace(const std::string& from, const std::string& to,

@@ -23,6 +23,11 @@ bool IsSwitchPrefix(char c);
 /// "\SUB\" and network paths included, lies below it.
 bool IsAbsoluteDirectory(std::string_view directory);
 
+/// True when a path starts from a root rather than from the folder it is
+/// joined to: a leading '/' on POSIX; on Windows a drive ("C:x", "C:\x"), a
+/// leading '\' or '/' (the drive's root, a network path).
+bool IsRootedPath(std::string_view path);
+
 /// The application's program file named on the command line, as the run
 /// compares it with the running programs and takes its folder from it. On
 /// Windows the full path, as the system reports the programs' image paths:

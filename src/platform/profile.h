@@ -46,6 +46,10 @@ class ProfileSnapshot {
 bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value, std::string* error = nullptr);
 
+/// The line end of an INI file made anew on this system (LF on Linux, CR LF
+/// on Windows), as WriteProfileString ends the lines of a new file.
+std::string_view NewFileLineEnd();
+
 /// Whether WriteProfileString can store these texts as one entry; it
 /// refuses the others without touching the file.
 bool ProfileEntryStorable(const std::string& section, const std::string& key,

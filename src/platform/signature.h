@@ -39,13 +39,12 @@ bool VerifySignature(const TrustedKey& key, std::string_view data, std::string_v
 /// Makes a key pair and writes it as PEM: the private key (PKCS #8) to a new
 /// file readable by its owner only, the public key (SubjectPublicKeyInfo)
 /// beside it. Refuses to replace an existing private key file. False, with
-/// the reason in *error, on any failure; where signing is not offered (the
-/// Windows build) always false.
+/// the reason in *error, on any failure.
 bool MakeKeyPair(const std::string& privatePath, const std::string& publicPath, std::string* error);
 
 /// The signature of data by the private key in PEM (a PKCS #8 or a SEC 1
 /// "EC PRIVATE KEY" of the curve P-256). False, with the reason in *error,
-/// when the key cannot be used; where signing is not offered always false.
+/// when the key cannot be used.
 bool SignData(std::string_view privateKeyPem, std::string_view data, std::string* signature,
               std::string* error);
 

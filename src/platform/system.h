@@ -28,6 +28,10 @@ bool RequestRestart(std::string* error = nullptr);
 /// with the system's reason in *error when asked, when it could not be started.
 bool StartProgram(const std::string& commandLine, std::string* error = nullptr);
 
+/// Whether standard error goes to a terminal (on Windows a console), where
+/// a line that is rewritten in place can show progress.
+bool StandardErrorIsTerminal();
+
 /// Where the user finds the manual, as the usage text names it.
 std::string ManualPointer();
 

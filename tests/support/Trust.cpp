@@ -41,19 +41,6 @@ const Keys& TheKeys() {
   return keys;
 }
 
-std::string Base64Body(const std::string& pem) {
-  std::string body;
-  size_t start = 0;
-  while (start < pem.size()) {
-    size_t end = pem.find('\n', start);
-    if (end == std::string::npos) end = pem.size();
-    const std::string line = pem.substr(start, end - start);
-    if (!line.starts_with("-----")) body += line;
-    start = end + 1;
-  }
-  return body;
-}
-
 Trust::Trust(const Scenario& s, const std::vector<std::string>& names) {
   // A machine that names a folder of keys trusts keys; one without trusts none.
   if (!names.empty()) env_["UPD_TRUSTED_KEYS"] = s.Path("trust");

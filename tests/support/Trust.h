@@ -21,9 +21,6 @@ struct Keys {
 
 const Keys& TheKeys();
 
-/// The PEM body of a public key on one line: what a Windows machine keeps.
-std::string Base64Body(const std::string& pem);
-
 /// The keys a scenario's machine trusts: PEM files in a folder of the
 /// scenario named by UPD_TRUSTED_KEYS, or under Wine string values in the
 /// prefix's registry, removed again when the scenario ends. A machine that

@@ -21,7 +21,7 @@ std::string UnitUpdate::Key(const Scenario& s) {
 const std::map<std::string, std::string>& UnitUpdate::NewFiles() {
   static const std::map<std::string, std::string> files{{"app/update/shop", "NEW SHOP"},
                                                         {"app/update/lib.so", "NEW LIB"},
-                                                        {"app/update/x.so", "NEW PLUGIN"}};
+                                                        {"app/update/plugins/x.so", "NEW PLUGIN"}};
   return files;
 }
 
@@ -33,6 +33,7 @@ std::string UnitUpdate::Script(const Scenario& s) const {
          "[OPER2]\nTYP=COPY\nFILE=lib.so\n"
          "SHA256=be6fe2ae6a5614a1da52c985878b5c65bd7bd70d4952544ca8c9335366644b88\n"
          "[OPER3]\nTYP=COPY\nFILE=plugins" + (UnderWine() ? "\\" : "/") + "x.so\n"
+         "SOURCE=plugins" + (UnderWine() ? "\\" : "/") + "x.so\n"
          "SHA256=2ae8abb1168e506d40a91ff56eb720ea4e905347dc75a4169590d6492e145a7e\n"
          "[OPER4]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=VersionUpdate\nVALUE=2.0\n"
          "[OPER5]\nTYP=INI\nFILE=new.ini\nSECTION=Main\nPARAM=Installed\nVALUE=1\n"
@@ -40,12 +41,14 @@ std::string UnitUpdate::Script(const Scenario& s) const {
          key +
          "\nOPER=1\nFIELDNAME=Version\nVALUE=2.0\n"
          "[OPER7]\nTYP=REG\nKEY=" +
-         key + "\\New\nOPER=2\nFIELDNAME=Build\nVALUE=7\n";
+         key + "\\New\nOPER=2\nFIELDNAME=Build\nVALUE=7\n"
+         "[OPER8]\nTYP=DELETE\nFILE=old.so\n";
 }
 
 void UnitUpdate::LayOut(const Scenario& s) const {
   s.Write("app/shop", "OLD SHOP");
   s.Write("app/lib.so", "OLD LIB");
+  s.Write("app/old.so", "OLD PLUGIN");
   for (const auto& [path, content] : NewFiles()) s.Write(path, content);
   s.Write("app/shop.ini", "; settings\n[Main]\nVersionUpdate=1.0\n");
   s.Write("app/update/UPDATE.INI", Script(s));
@@ -100,8 +103,9 @@ std::string NotAllNew(const Scenario& s) {
   if (registry.find("2.0") == std::string::npos ||
       registry.find(UnderWine() ? "0x7" : "dword:00000007") == std::string::npos)
     differs += "the registry holds " + registry + "; ";
-  for (const char* gone : {"app/update/shop", "app/update/lib.so", "app/update/x.so", "app/_shop",
-                           "app/_lib.so", "app/update/update.journal"})
+  for (const char* gone : {"app/update/shop", "app/update/lib.so", "app/update/plugins/x.so",
+                           "app/_shop", "app/_lib.so", "app/old.so", "app/_old.so",
+                           "app/update/update.journal"})
     if (s.Exists(gone)) differs += std::string(gone) + " is left; ";
   for (const auto& entry : fs::recursive_directory_iterator(s.Path("")))
     if (const std::string name = entry.path().filename().string();

@@ -6,9 +6,10 @@
 
 /// An update that may be one unit ([UPDATE] ATOMIC=1), laid out in a
 /// scenario: three replacements with their checksums (shop, lib.so, and
-/// plugins/x.so installed for the first time into a new folder), an INI entry
-/// into an existing file and one into a new file, and a registry value over
-/// an existing one and a new one in a new key.
+/// plugins/x.so, whose new file lies in plugins/ below the tool folder,
+/// installed for the first time into a new folder), an INI entry into an
+/// existing file and one into a new file, a registry value over an existing
+/// one and a new one in a new key, and the removal of old.so.
 struct UnitUpdate {
   bool atomic = true;
 

@@ -38,6 +38,13 @@ bool UnderWine() {
   return target && std::string(target) == "wine";
 }
 
+std::string Base64Body(const std::string& pem) {
+  std::string body;
+  for (const std::string& line : Lines(pem))
+    if (!line.starts_with("-----")) body += line;
+  return body;
+}
+
 std::string WinePath(const std::string& linuxPath) {
   std::string path = "Z:" + linuxPath;
   for (char& c : path)

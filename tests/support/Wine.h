@@ -12,6 +12,10 @@
 /// the Linux program of this build.
 bool UnderWine();
 
+/// The body of a PEM text on one line, without its header and footer: how
+/// a Windows machine keeps a trusted public key.
+std::string Base64Body(const std::string& pem);
+
 /// How a Windows program under Wine spells a path of this machine: Wine's
 /// drive Z: is the Linux root ("/tmp/a/" gives "Z:\tmp\a\").
 std::string WinePath(const std::string& linuxPath);

@@ -221,6 +221,31 @@ bool MakeFolders(const std::string& dir, std::string* error) {
   return true;
 }
 
+bool CopyToNewFile(const std::string& from, const std::string& to,
+                   const std::function<bool(std::string_view)>& block, std::string* error) {
+  struct stat st;
+  const UniqueFd in(OpenRegularFile(from, &st, error));
+  if (!in.valid()) return false;
+  // Private until it is whole; then the file's own permission bits.
+  UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!out.valid()) return Failed(error);
+  const bool copied = ForEachBlock(
+      in.get(),
+      [&](std::string_view bytes) {
+        if (WriteAll(out.get(), bytes)) return block(bytes);
+        *error = std::strerror(errno);
+        return false;
+      },
+      error);
+  if (!copied || ::fchmod(out.get(), st.st_mode & 07777) != 0 || ::close(out.release()) != 0) {
+    if (copied) *error = std::strerror(errno);
+    ::unlink(to.c_str());
+    return false;
+  }
+  NoteEntryAdded(to);
+  return true;
+}
+
 // unlink never removes a directory (EISDIR), which is what is wanted here.
 bool RemoveFile(const std::string& given, std::string* error) {
   const std::string path = ResolveCase(given);

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "fd.h"
 #include "io.h"
@@ -46,6 +48,37 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
+}
+
+int OpenRegularFile(const std::string& path, struct stat* st, std::string* error) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid() || ::fstat(fd.get(), st) != 0) {
+    *error = errno == ELOOP ? "a symbolic link" : std::strerror(errno);
+    return -1;
+  }
+  if (!S_ISREG(st->st_mode)) {
+    *error = S_ISDIR(st->st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    return -1;
+  }
+  ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  return fd.release();
+}
+
+bool ForEachBlock(int fd, const std::function<bool(std::string_view)>& block,
+                  std::string* error) {
+  // Large enough that a read costs little beside what is done with it,
+  // small enough to stay in the processor's cache.
+  std::vector<char> buffer(128 * 1024);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    if (!block(std::string_view(buffer.data(), static_cast<size_t>(n)))) return false;
+  }
 }
 
 std::string DirectoryOf(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,17 @@ bool ReadAll(int fd, const struct stat& st, std::string* text,
 
 /// Writes all bytes, retrying after interruptions; false on a write error.
 bool WriteAll(int fd, std::string_view bytes);
+
+/// Opens a regular file for reading, following no symbolic link and never
+/// waiting on a pipe, with its state in *st. The descriptor, or -1 with the
+/// reason in *error.
+int OpenRegularFile(const std::string& path, struct stat* st, std::string* error);
+
+/// Reads fd to its end a block at a time (the same size for a file of any
+/// size), handing each to block. False when a read fails (its reason in
+/// *error) or block returns false (which sets *error itself).
+bool ForEachBlock(int fd, const std::function<bool(std::string_view)>& block,
+                  std::string* error);
 
 /// The directory that holds path: "." for a bare name, "/" for a file in the root.
 std::string DirectoryOf(const std::string& path);

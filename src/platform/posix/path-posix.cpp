@@ -24,6 +24,10 @@ bool IsAbsoluteDirectory(std::string_view directory) {
   return !directory.empty() && directory.front() == '/';
 }
 
+bool IsRootedPath(std::string_view path) {
+  return path.starts_with('/');
+}
+
 std::string ProgramFilePath(const std::string& typed) {
   return typed;
 }

@@ -32,6 +32,10 @@ std::string LinkTarget(const std::string& path, struct stat entry) {
 
 }  // namespace
 
+std::string_view NewFileLineEnd() {
+  return kLinuxNewFileLineEnd;
+}
+
 bool WriteProfileString(const std::string& given, const std::string& section,
                         const std::string& key, const std::string& value, std::string* reason) {
   std::string error;

@@ -37,4 +37,11 @@ bool ReadWholeFile(const std::string& given, std::string* bytes, std::string* er
   return true;
 }
 
+bool ReadFileBlocks(const std::string& path,
+                    const std::function<bool(std::string_view)>& block, std::string* error) {
+  struct stat st;
+  const UniqueFd fd(OpenRegularFile(path, &st, error));
+  return fd.valid() && ForEachBlock(fd.get(), block, error);
+}
+
 }  // namespace platform

@@ -21,6 +21,12 @@ Cng Load() {
   cng.importKey = ModuleFunction<decltype(&BCryptImportKeyPair)>(module, "BCryptImportKeyPair");
   cng.destroyKey = ModuleFunction<decltype(&BCryptDestroyKey)>(module, "BCryptDestroyKey");
   cng.verify = ModuleFunction<decltype(&BCryptVerifySignature)>(module, "BCryptVerifySignature");
+  cng.sign = ModuleFunction<decltype(&BCryptSignHash)>(module, "BCryptSignHash");
+  cng.generateKey =
+      ModuleFunction<decltype(&BCryptGenerateKeyPair)>(module, "BCryptGenerateKeyPair");
+  cng.finalizeKey =
+      ModuleFunction<decltype(&BCryptFinalizeKeyPair)>(module, "BCryptFinalizeKeyPair");
+  cng.exportKey = ModuleFunction<decltype(&BCryptExportKey)>(module, "BCryptExportKey");
   if (!open || !cng.createHash || !cng.hashData || !cng.finishHash || !cng.destroyHash) {
     cng.missing = "bcrypt.dll lacks the hash functions";
     return cng;
@@ -30,7 +36,8 @@ Cng Load() {
     cng.missing = CngStatusText("BCryptOpenAlgorithmProvider(SHA256)", status);
     return cng;
   }
-  if (!cng.importKey || !cng.destroyKey || !cng.verify)
+  if (!cng.importKey || !cng.destroyKey || !cng.verify || !cng.sign || !cng.generateKey ||
+      !cng.finalizeKey || !cng.exportKey)
     cng.signaturesMissing = "bcrypt.dll lacks the signature functions";
   else if (const NTSTATUS status = open(&cng.ecdsa, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0);
            !BCRYPT_SUCCESS(status))

@@ -2,7 +2,7 @@
 // The system's CNG (bcrypt.dll): loaded from the system folder when the
 // first file is hashed or signature checked, so that a run whose script
 // carries neither loads nothing more. Its SHA-256 serves both, its ECDSA
-// P-256 the signatures.
+// P-256 the signatures, checked by upd and made by upd-check.
 #include <string>
 
 // clang-format off
@@ -20,6 +20,10 @@ struct Cng {
   decltype(&BCryptImportKeyPair) importKey = nullptr;
   decltype(&BCryptDestroyKey) destroyKey = nullptr;
   decltype(&BCryptVerifySignature) verify = nullptr;
+  decltype(&BCryptSignHash) sign = nullptr;
+  decltype(&BCryptGenerateKeyPair) generateKey = nullptr;
+  decltype(&BCryptFinalizeKeyPair) finalizeKey = nullptr;
+  decltype(&BCryptExportKey) exportKey = nullptr;
   BCRYPT_ALG_HANDLE sha256 = nullptr;
   BCRYPT_ALG_HANDLE ecdsa = nullptr;
   std::string missing;            // why nothing can be hashed; empty when it can

@@ -39,6 +39,10 @@ bool IsAbsoluteDirectory(std::string_view directory) {
   return directory == "\\" || (directory.size() >= 2 && directory[1] == ':');
 }
 
+bool IsRootedPath(std::string_view path) {
+  return path.starts_with('\\') || path.starts_with('/') || (path.size() >= 2 && path[1] == ':');
+}
+
 // GetFullPathNameA reads '/' as '\\' itself; the text is turned first all
 // the same, so that a path it refuses is cut at the same place.
 std::string ProgramFilePath(const std::string& typed) {

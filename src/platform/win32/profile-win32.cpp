@@ -243,4 +243,8 @@ bool WriteProfileString(const std::string& given, const std::string& section,
   return saved || fail(error);
 }
 
+std::string_view NewFileLineEnd() {
+  return kWindowsNewFileLineEnd;
+}
+
 }  // namespace platform

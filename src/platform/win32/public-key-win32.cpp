@@ -20,6 +20,8 @@ namespace {
 struct Crypt32 {
   decltype(&CryptDecodeObjectEx) decode = nullptr;
   decltype(&CryptStringToBinaryA) fromString = nullptr;
+  decltype(&CryptEncodeObjectEx) encode = nullptr;
+  decltype(&CryptBinaryToStringA) toString = nullptr;
   std::string missing;  // why the calls are not there; empty when they are
 };
 
@@ -30,8 +32,11 @@ Crypt32 Load() {
   calls.decode = ModuleFunction<decltype(&CryptDecodeObjectEx)>(module, "CryptDecodeObjectEx");
   calls.fromString =
       ModuleFunction<decltype(&CryptStringToBinaryA)>(module, "CryptStringToBinaryA");
-  if (!calls.decode || !calls.fromString)
-    calls.missing = "crypt32.dll lacks the decoding functions";
+  calls.encode = ModuleFunction<decltype(&CryptEncodeObjectEx)>(module, "CryptEncodeObjectEx");
+  calls.toString =
+      ModuleFunction<decltype(&CryptBinaryToStringA)>(module, "CryptBinaryToStringA");
+  if (!calls.decode || !calls.fromString || !calls.encode || !calls.toString)
+    calls.missing = "crypt32.dll lacks the encoding functions";
   return calls;
 }
 
@@ -97,6 +102,50 @@ bool DecodeBase64(const std::string& text, std::string* bytes, std::string* erro
     return false;
   }
   bytes->assign(reinterpret_cast<const char*>(decoded.data()), size);
+  return true;
+}
+
+bool EccPublicKeyInfo(std::string_view point, std::string* der, std::string* error) {
+  const Crypt32* c = Library(error);
+  if (!c) return false;
+  CERT_PUBLIC_KEY_INFO info{};
+  info.Algorithm.pszObjId = const_cast<LPSTR>(szOID_ECC_PUBLIC_KEY);
+  info.Algorithm.Parameters.cbData = sizeof kP256;
+  info.Algorithm.Parameters.pbData = const_cast<BYTE*>(kP256);
+  std::string bits(point);
+  info.PublicKey.cbData = static_cast<DWORD>(bits.size());
+  info.PublicKey.pbData = reinterpret_cast<BYTE*>(bits.data());
+  DWORD size = 0;
+  if (!c->encode(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, &info, 0, nullptr, nullptr, &size)) {
+    *error = "cannot encode the public key: " + SystemErrorText(::GetLastError());
+    return false;
+  }
+  der->assign(size, '\0');
+  if (!c->encode(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, &info, 0, nullptr,
+                 reinterpret_cast<BYTE*>(der->data()), &size)) {
+    *error = "cannot encode the public key: " + SystemErrorText(::GetLastError());
+    return false;
+  }
+  der->resize(size);
+  return true;
+}
+
+bool EncodeBase64(std::string_view bytes, std::string* text, std::string* error) {
+  const Crypt32* c = Library(error);
+  if (!c) return false;
+  const auto* in = reinterpret_cast<const BYTE*>(bytes.data());
+  const DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCR;
+  DWORD size = 0;
+  if (!c->toString(in, static_cast<DWORD>(bytes.size()), flags, nullptr, &size)) {
+    *error = "cannot encode base64: " + SystemErrorText(::GetLastError());
+    return false;
+  }
+  text->assign(size, '\0');
+  if (!c->toString(in, static_cast<DWORD>(bytes.size()), flags, text->data(), &size)) {
+    *error = "cannot encode base64: " + SystemErrorText(::GetLastError());
+    return false;
+  }
+  text->resize(size);  // without the terminating zero
   return true;
 }
 

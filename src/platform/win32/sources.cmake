@@ -11,6 +11,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../common/profile-snapshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/root-keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/blocks-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cng-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command-line.cpp
@@ -25,6 +26,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/process-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-list-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/private-key-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/public-key-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/read-file-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registry-win32.cpp
@@ -36,6 +38,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/system-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system-module.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tree-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/trusted-keys-win32.cpp
 )
 # ANSI functions throughout; user32, gdi32 and advapi32 are linked, psapi,

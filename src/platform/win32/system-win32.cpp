@@ -108,6 +108,15 @@ std::string ManualPointer() {
 // As the system's own GUI programs answer /?: an information box; where
 // nobody would see it, or no box can be shown (no button's number for an
 // answer), on standard output.
+// A console, not a pipe or a file: the only place where a line written over
+// itself reads as one.
+bool StandardErrorIsTerminal() {
+  const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  return handle && handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_CHAR &&
+         ::GetConsoleMode(handle, &mode);
+}
+
 bool ShowInformation(const std::string& title, const std::string& text) {
   if (WindowStationVisible() &&
       ::MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_ICONINFORMATION | MB_OK) > 0)
