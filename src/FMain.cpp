@@ -84,7 +84,7 @@ void TFrmMain::WykonajPlikKonfiguracyjny(const std::string& path) {
   std::optional<TTransaction> unit;
   if (RunsAsOneUnit(script)) {
     unit.emplace(script, GlobalData->FAppDir, GlobalData->ToolDirectory(),
-                 GlobalData->FRunState.journal);
+                 GlobalData->FRunState);
     unit->Begin();
     update.FKeepBackups = true;
     update.FBackupFiles = unit->BackupFiles();

@@ -18,8 +18,11 @@ using namespace script_key;
 
 class Preflight {
  public:
-  Preflight(const TIniFile& script, const std::string& appDir, const std::string& toolDir)
-      : script_(script), appDir_(appDir), toolDir_(toolDir) {}
+  Preflight(const TIniFile& script, const std::string& appDir, const std::string& toolDir,
+            const std::vector<std::string>& ownFiles)
+      : script_(script), appDir_(appDir), toolDir_(toolDir), scriptId_(Id(script.FileName())) {
+    for (const std::string& file : ownFiles) ownIds_.insert(Id(file));
+  }
 
   TPreflight Run() {
     WalkOperations(script_, [this](const TOperation& operation) {
@@ -43,10 +46,35 @@ class Preflight {
       }
       return true;
     });
+    // A backup's name that another section changes: the one would take the
+    // other's file for its own backup, at the commit or in a roll back.
+    for (const auto& [id, backup] : backupIds_)
+      if (auto target = targets_.find(id); target != targets_.end())
+        result_.findings.push_back(backup.section + ": The backup " + backup.path +
+                                   " is a file that " + target->second + " changes too");
     return std::move(result_);
   }
 
  private:
+  struct Named {
+    std::string section, path;
+  };
+
+  // A file by what it is, not by how the script spells it: two spellings of
+  // one file (letter case, "./", "sub/../") are one. Its text where nothing
+  // of the path exists.
+  static std::string Id(const std::string& path) {
+    const std::string id = platform::FileIdentity(path);
+    return id.empty() ? "path:" + platform::AnsiUpperCase(path) : id;
+  }
+
+  bool made(const std::string& path) const { return madeFiles_.contains(Id(path)); }
+
+  // A file this section changes.
+  void Target(const std::string& path) {
+    targets_.emplace(Id(path), prefix_.substr(0, prefix_.size() - 2));
+  }
+
   void Find(const std::string& what) { result_.findings.push_back(prefix_ + what); }
 
   void Step(TJournalStep step) { result_.steps.push_back(std::move(step)); }
@@ -57,7 +85,8 @@ class Preflight {
     if (!t.sourceRefused.empty())
       return Find("SOURCE refused, " + t.sourceRefused + ":" + t.source);
     const std::string sha = script_.ReadString(section, kSha256, "");
-    const bool oldThere = platform::FileExists(t.LOldFile);
+    // A file an earlier section makes is there by the time this one runs.
+    const bool oldThere = platform::FileExists(t.LOldFile) || made(t.LOldFile);
     if (!platform::FileExists(t.LNewFile)) {
       if (!sha.empty() && oldThere &&
           CheckSha256(sha, t.LOldFile).state == TChecksumState::kMatches) {
@@ -83,7 +112,8 @@ class Preflight {
     // Each file is moved once: a second section for it would find it gone,
     // and its undo could not tell the two apart.
     for (const std::string* path : {&t.LNewFile, &t.LOldFile})
-      if (!moved_.insert(*path).second) return Find("Replaced by an earlier section too:" + *path);
+      if (!moved_.insert(Id(*path)).second)
+        return Find("Replaced by an earlier section too:" + *path);
     if (!oldThere && platform::DirectoryExists(t.LOldFile))
       return Find("A folder is in the way:" + t.LOldFile);
 
@@ -95,9 +125,10 @@ class Preflight {
     if (step.backup.empty()) return;
     step.newFile = t.LNewFile;
     step.existed = oldThere;
+    Target(t.LOldFile);
     Step(std::move(step));
     // What an INI section later finds in this file is the new copy.
-    contentSource_[t.LOldFile] = t.LNewFile;
+    contentSource_[Id(t.LOldFile)] = t.LNewFile;
   }
 
   // A leftover backup, which the replacement or removal would delete: kept
@@ -116,6 +147,7 @@ class Preflight {
       return "";
     }
     backups_.insert(backup);
+    backupIds_.emplace(Id(backup), Named{prefix_.substr(0, prefix_.size() - 2), backup});
     return backup;
   }
 
@@ -124,19 +156,20 @@ class Preflight {
     const TDeleteTarget t = DeleteTarget(file, appDir_);
     if (!t.refused.empty()) return Find("Refused, " + t.refused + ":" + file);
     if (platform::DirectoryExists(t.LOldFile)) return Find("Refused, a folder:" + t.LOldFile);
-    if (!platform::FileExists(t.LOldFile)) {
+    if (!platform::FileExists(t.LOldFile) && !made(t.LOldFile)) {
       if (platform::NamesCollide(t.LOldFile))
         Find("Refused, more than one name matches it without regard to letter case:" + t.LOldFile);
       return;  // nothing to remove: the run passes over it
     }
-    for (const std::string* path : {&t.LOldFile, &t.backupFile})
-      if (!moved_.insert(*path).second) return Find("Changed by an earlier section too:" + *path);
+    if (!moved_.insert(Id(t.LOldFile)).second)
+      return Find("Changed by an earlier section too:" + t.LOldFile);
     TJournalStep step = PathStep(TJournalStep::kDelete, t.LOldFile);
     step.backup = Backup(t.backupFile);
     if (step.backup.empty()) return;
+    Target(t.LOldFile);
     Step(std::move(step));
     // An INI section that writes this file later finds none.
-    contentSource_[t.LOldFile] = "";
+    contentSource_[Id(t.LOldFile)] = "";
   }
 
   // The folders the replacement makes for its file, outermost first.
@@ -164,16 +197,23 @@ class Preflight {
                                         script_.ReadString(section, kParam, ""),
                                         script_.ReadString(section, kValue, "")))
       return Find("The INI entry cannot be stored as one line");
-    const std::string target = IniTargetPath(appDir_, file);
+    // The write goes through a link to the file it leads to, and so does
+    // its undo: the link stays as it is.
+    const std::string target = platform::WrittenFile(IniTargetPath(appDir_, file));
+    const std::string id = Id(target);
     // The run would read the rest of the script as this write leaves it,
-    // which the pre-flight and the journal cannot foresee.
-    if (platform::AnsiUpperCase(target) == platform::AnsiUpperCase(script_.FileName()))
-      return Find("The INI entry goes into the script itself");
-    if (!seenIni_.insert(target).second) return;  // its state before is known
-    auto source = contentSource_.find(target);
+    // which the pre-flight and the journal cannot foresee; a file of the
+    // run's own would change what the run or the next one does.
+    if (id == scriptId_) return Find("The INI entry goes into the script itself");
+    if (ownIds_.contains(id))
+      return Find("The INI entry goes into a file of the run's own:" + target);
+    Target(target);
+    if (!seenIni_.insert(id).second) return;  // its state before is known
+    auto source = contentSource_.find(id);
     const std::string& read = source != contentSource_.end() ? source->second : target;
     TJournalStep step = PathStep(TJournalStep::kIni, target);
     step.existed = !read.empty() && platform::FileExists(read);
+    if (!step.existed) madeFiles_.insert(id);
     std::string error;
     if (step.existed && !platform::ReadWholeFile(read, &step.data, &error))
       return Find("Cannot read " + read + ": " + error);
@@ -202,6 +242,8 @@ class Preflight {
     }
     std::string path, error;
     bool exists = true;
+    // A root key's store that the run makes (Linux) goes with its roll back.
+    if (!RootThere(root, &error)) return Find("Cannot read the registry: " + error);
     for (const std::string& part : parts) {
       path += (path.empty() ? "" : "\\") + part;
       if (exists && !platform::RegistryKeyExists(root, path, &exists, &error))
@@ -228,6 +270,15 @@ class Preflight {
     Step(std::move(step));
   }
 
+  // Whether the root key is there, journaling it as made when it is not.
+  bool RootThere(uint32_t root, std::string* error) {
+    if (!madeKeys_.insert(KeyId(root, "")).second) return true;
+    bool exists = true;
+    if (!platform::RegistryKeyExists(root, "", &exists, error)) return false;
+    if (!exists) Step(KeyStep(TJournalStep::kRegKey, root, ""));
+    return true;
+  }
+
   static TJournalStep PathStep(TJournalStep::Kind kind, const std::string& path) {
     TJournalStep step;
     step.kind = kind;
@@ -249,7 +300,12 @@ class Preflight {
   const std::string appDir_, toolDir_;
   std::string prefix_;
   TPreflight result_;
+  const std::string scriptId_;
+  std::set<std::string> ownIds_;
   std::set<std::string> moved_, backups_, made_, folders_, seenIni_, madeKeys_, seenValues_;
+  std::map<std::string, std::string> targets_;  // what the sections change -> the first of them
+  std::map<std::string, Named> backupIds_;
+  std::set<std::string> madeFiles_;  // files an INI section makes
   // replaced file -> the new copy; removed file -> ""
   std::map<std::string, std::string> contentSource_;
 };
@@ -257,6 +313,6 @@ class Preflight {
 }  // namespace
 
 TPreflight RunPreflight(const TIniFile& script, const std::string& appDir,
-                        const std::string& toolDir) {
-  return Preflight(script, appDir, toolDir).Run();
+                        const std::string& toolDir, const std::vector<std::string>& ownFiles) {
+  return Preflight(script, appDir, toolDir, ownFiles).Run();
 }

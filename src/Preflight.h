@@ -26,6 +26,8 @@ struct TPreflight {
 };
 
 /// Walks the script as the run will, changing nothing, with the application
-/// folder and the tool folder of the run.
+/// folder and the tool folder of the run. Files are known by what they are,
+/// not by how they are spelled. ownFiles are the files the run keeps for
+/// itself (its journal, lock and log.dat), which no section may write.
 TPreflight RunPreflight(const TIniFile& script, const std::string& appDir,
-                        const std::string& toolDir);
+                        const std::string& toolDir, const std::vector<std::string>& ownFiles);

@@ -15,13 +15,17 @@ bool StateFileName(const std::string& updateDir, std::string* name, std::string*
   return true;
 }
 
+std::string FolderLockPath(const std::string& updateDir) {
+  return updateDir + "upd.lock";
+}
+
 bool PlaceRunState(bool trusted, bool create, const std::string& updateDir, TRunState* state,
                    std::string* error) {
   state->trusted = trusted;
   state->folderJournal = JournalPath(updateDir);
   if (!trusted) {
     state->journal = state->folderJournal;
-    state->lock = updateDir + "upd.lock";
+    state->lock = FolderLockPath(updateDir);
     return true;
   }
   std::string folder, name;

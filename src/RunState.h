@@ -16,6 +16,10 @@ struct TRunState {
   std::string folderJournal;
 };
 
+/// The run lock's file in an update folder, where a run that trusts no key
+/// keeps it.
+std::string FolderLockPath(const std::string& updateDir);
+
 /// The name (without its ".journal" or ".lock") that the state folder gives
 /// the files of the update folder updateDir: a digest of its path as the run
 /// uses it. False, with the reason in *error, when it cannot be made.

@@ -1,6 +1,10 @@
 #include "Transaction.h"
 
+#include <set>
+
 #include "Errors.h"
+#include "PathText.h"
+#include "RunSettings.h"
 #include "UpdateTools.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -178,24 +182,77 @@ void RemoveBackups(const TJournal& journal) {
   Log("----:Commit: Backups removed: " + std::to_string(removed));
 }
 
+// Makes what the steps changed in their folders durable: the application's
+// folders may lie on another file system than the journal's, whose next
+// change (the commit's mark, its removal) could reach the disk first and
+// leave a half-changed application that no journal tells of. False, with
+// the folder and the reason, when one cannot be synced.
+bool SyncFolders(const TJournal& journal, std::string* error) {
+  std::set<std::string> folders;
+  for (const TJournalStep& step : journal.steps) {
+    switch (step.kind) {
+      case TJournalStep::kCopy:
+        folders.insert(ExtractFilePath(step.newFile));
+        [[fallthrough]];
+      case TJournalStep::kFolder:
+      case TJournalStep::kAside:
+      case TJournalStep::kDelete:
+      case TJournalStep::kIni:
+        folders.insert(ExtractFilePath(step.path));
+        break;
+      case TJournalStep::kRegKey:
+      case TJournalStep::kRegValue:
+        break;  // the store is replaced whole and synced with its folder
+    }
+  }
+  for (const std::string& folder : folders) {
+    if (folder.empty() || !platform::DirectoryExists(folder)) continue;
+    if (!platform::SyncFolder(folder, error)) {
+      *error = folder + ": " + *error;
+      return false;
+    }
+  }
+  return true;
+}
+
+// A roll back that cannot be finished leaves the application part old,
+// part new: it is not started at the end, however the run was asked to.
+void KeepTheApplicationStopped() {
+  GlobalData->FRunAppAfterFinish = false;
+}
+
 void RemoveJournal(const std::string& path) {
   std::string error;
   if (!platform::RemoveFile(path, &error))
     Log("----:Commit: Journal not removed:" + path + ": " + error);
 }
 
+// After the commit's mark: the backups go, and once their removal is
+// durable the journal too, so that a cut cannot bring back a backup that no
+// journal tells of.
+void FinishCommit(const TJournal& journal, const std::string& path) {
+  RemoveBackups(journal);
+  std::string error;
+  if (!SyncFolders(journal, &error)) {
+    Log("----:Commit: Not durable, the journal stays:" + error);
+    return;
+  }
+  RemoveJournal(path);
+}
+
 }  // namespace
 
 TTransaction::TTransaction(const TIniFile& script, std::string appDir, std::string toolDir,
-                           std::string journal)
+                           const TRunState& state)
     : script_(script),
       appDir_(std::move(appDir)),
       toolDir_(std::move(toolDir)),
-      journalPath_(std::move(journal)) {}
+      journalPath_(state.journal),
+      ownFiles_{state.journal, state.lock, state.folderJournal, LogFilePath(toolDir_)} {}
 
 void TTransaction::Begin() {
   Log("PROC:Preflight: all or nothing");
-  preflight_ = RunPreflight(script_, appDir_, toolDir_);
+  preflight_ = RunPreflight(script_, appDir_, toolDir_, ownFiles_);
   for (const std::string& line : preflight_.appliedLines) Log("----:Preflight: " + line);
   for (const std::string& finding : preflight_.findings) Log("----:Preflight: " + finding);
   if (!preflight_.findings.empty()) {
@@ -238,12 +295,14 @@ void TTransaction::Fail(const std::string& section, const std::string& reason) {
   // Neither a restart nor anything else of the run's end follows a roll back.
   GlobalData->FRestartWindows = false;
   const std::string& path = journalPath_;
-  if (failed) {
-    Log(kRollback + "Incomplete, the journal stays:" + path);
-    throw EUpdateFailed(section + " failed (" + reason + "); changes that could not be undone: " +
-                        std::to_string(failed) + ", see " + path);
-  }
   std::string error;
+  if (failed || !SyncFolders(journal_, &error)) {
+    if (!failed) Log(kRollback + "Not durable:" + error);
+    Log(kRollback + "Incomplete, the journal stays:" + path);
+    KeepTheApplicationStopped();
+    throw EUpdateFailed(section + " failed (" + reason + "); changes that could not be undone: " +
+                        std::to_string(failed ? failed : 1) + ", see " + path);
+  }
   if (!platform::RemoveFile(path, &error))
     Log(kRollback + "Journal not removed:" + path + ": " + error);
   Log(kRollback + "Complete");
@@ -258,6 +317,8 @@ void TTransaction::Commit(unsigned long long end) {
   for (const TJournalStep& step : journal_.steps)
     if (step.kind == TJournalStep::kCopy && !platform::SyncFile(step.path, &error))
       Fail("Commit", step.path + " cannot be synced: " + error);
+  // And the moves that put them there, before the mark says they were made.
+  if (!SyncFolders(journal_, &error)) Fail("Commit", error + " cannot be synced");
   journal_.committed = true;
   const std::string& path = journalPath_;
   if (!platform::WriteFileSynced(path, kJournalCommitted, true, &error)) {
@@ -269,8 +330,7 @@ void TTransaction::Commit(unsigned long long end) {
     Fail("Commit", "the journal " + path + " cannot be written: " + error);
   }
   Log("PROC:Commit: " + path);
-  RemoveBackups(journal_);
-  RemoveJournal(path);
+  FinishCommit(journal_, path);
 }
 
 void TTransaction::FinishInterrupted(const TRunState& state) {
@@ -294,16 +354,18 @@ void TTransaction::FinishInterrupted(const TRunState& state) {
                         error + "): nothing was done");
   if (journal->committed) {
     Log("PROC:Commit: interrupted run finished:" + path);
-    RemoveBackups(*journal);
-    RemoveJournal(path);
+    FinishCommit(*journal, path);
     return;
   }
   Log("PROC:Rollback: interrupted run:" + path);
-  if (const size_t failed = UndoAll(*journal)) {
+  const size_t failed = UndoAll(*journal);
+  if (failed || !SyncFolders(*journal, &error)) {
+    if (!failed) Log(kRollback + "Not durable:" + error);
     Log(kRollback + "Incomplete, the journal stays:" + path);
+    KeepTheApplicationStopped();
     throw EUpdateFailed("the interrupted run of " + path +
-                        " could not be rolled back, changes that stay: " + std::to_string(failed) +
-                        "; nothing else was done");
+                        " could not be rolled back, changes that stay: " +
+                        std::to_string(failed ? failed : 1) + "; nothing else was done");
   }
   if (!platform::RemoveFile(path, &error)) {
     Log(kRollback + "Journal not removed:" + path + ": " + error);

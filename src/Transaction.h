@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <vector>
 
 #include "IniFile.h"
 #include "Journal.h"
@@ -15,9 +16,9 @@
 class TTransaction {
  public:
   /// A unit of the script with the application folder and the tool's (update)
-  /// folder of the run, keeping its journal at journal.
+  /// folder of the run, keeping its journal where state says.
   TTransaction(const TIniFile& script, std::string appDir, std::string toolDir,
-               std::string journal);
+               const TRunState& state);
 
   /// The pre-flight, then the journal, before the first change. Raises
   /// EUpdateFailed, with nothing changed, when the pre-flight finds anything
@@ -50,6 +51,7 @@ class TTransaction {
  private:
   const TIniFile& script_;
   std::string appDir_, toolDir_, journalPath_;
+  std::vector<std::string> ownFiles_;  // what the run keeps for itself
   TPreflight preflight_;
   TJournal journal_;
 };

@@ -8,6 +8,8 @@
 #include "PathText.h"
 #include "Preflight.h"
 #include "RunSettings.h"
+#include "RunState.h"
+#include "RunSettings.h"
 #include "Script.h"
 #include "ScriptTrust.h"
 #include "check/Progress.h"
@@ -392,7 +394,12 @@ class Maker {
       if (d.severity == Diagnostic::kError) fine = false;
       warned_ = true;
     }
-    const TPreflight preflight = RunPreflight(TIniFile(script_), Join(old_, ""), toolDir);
+    TRunState state;
+    std::string ignored;
+    PlaceRunState(false, false, toolDir, &state, &ignored);
+    const TPreflight preflight =
+        RunPreflight(TIniFile(script_), Join(old_, ""), toolDir,
+                     {state.journal, state.lock, LogFilePath(toolDir)});
     for (const std::string& finding : preflight.findings) {
       err_ << script_ << ": on a machine with " << r_.oldDir << " it would fail: " << finding
            << "\n";

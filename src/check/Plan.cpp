@@ -91,7 +91,9 @@ class Planner {
     out_ << "unit: all or nothing ([" << script_key::kUpdateSection << "] " << script_key::kAtomic
          << "): the first failure undoes every change, and only a complete run restarts or "
             "starts the application\n";
-    const TPreflight preflight = RunPreflight(script_, s_.FAppDir, toolDir_);
+    const TPreflight preflight =
+        RunPreflight(script_, s_.FAppDir, toolDir_,
+                     {state_.journal, state_.lock, state_.folderJournal, LogFilePath(toolDir_)});
     for (const std::string& line : preflight.appliedLines)
       out_ << "pre-flight: " << line << " (passed over)\n";
     for (const std::string& finding : preflight.findings) out_ << "pre-flight: " << finding << "\n";

@@ -9,10 +9,12 @@
 
 #include "Checksum.h"
 #include "IniFile.h"
+#include "Journal.h"
 #include "NumberText.h"
 #include "OperationTargets.h"
 #include "PathText.h"
 #include "RunSettings.h"
+#include "RunState.h"
 #include "Script.h"
 #include "Text.h"
 #include "check/SelfWrite.h"
@@ -109,8 +111,7 @@ class Checker {
   // compilers' builtin, which std::source_location wraps: the clang of the
   // fuzz build has no std::source_location yet.)
   void Error(size_t line, std::string text, int where = __builtin_LINE()) {
-    found_.push_back(
-        {line, Diagnostic::kError, std::move(text), "error@" + std::to_string(where)});
+    found_.push_back({line, Diagnostic::kError, std::move(text), "error@" + std::to_string(where)});
   }
 
   // The section the readings find: the first one of that name.
@@ -228,7 +229,8 @@ class Checker {
                  script_key::kSequence);
       } else if (key.value != "0" && key.value != "1") {
         Warn("an ATOMIC value other than 0 and 1", key.line,
-             Quoted(key.name, key.value) + std::string(" makes the script one unit only when it is ") +
+             Quoted(key.name, key.value) +
+                 std::string(" makes the script one unit only when it is ") +
                  "neither empty nor 0: write 1 or 0");
       }
     }
@@ -317,6 +319,12 @@ class Checker {
     const auto [known, isNew] = writesScript_.try_emplace(target);
     if (isNew) known->second = WritesTheScript(target, script_.FileName());
     return known->second;
+  }
+
+  // The files a run of upd lying beside the script keeps for itself.
+  std::vector<std::string> OwnFiles() const {
+    const std::string toolDir = ExtractFilePath(script_.FileName());
+    return {JournalPath(toolDir), LogFilePath(toolDir), FolderLockPath(toolDir)};
   }
 
   // The application directory of upd lying beside the script, run without
@@ -409,6 +417,13 @@ class Checker {
                " is the update script itself, where upd lies beside it: the run reads the "
                "script again after this write, so the rest of the run may differ from what "
                "upd-check and upd-check --plan show");
+    if (!file.empty())
+      for (const std::string& own : OwnFiles())
+        if (WritesTheScript(IniTargetPath(DefaultAppDir(), file), own))
+          Error(fileLine, Quoted(script_key::kFile, file) + " is " + own +
+                              ", a file upd keeps for itself, where upd lies beside the script: "
+                              "a unit refuses it, and a plain run's write is lost or undoes "
+                              "what it keeps");
     if (!file.empty()) CheckStorable(section);
     const std::string param = script_.ReadString(section.name, script_key::kParam, "");
     if (!IsVersionEntry(param) && UpperAZ(param) == "VERSIONUPDATE")
@@ -542,8 +557,8 @@ std::vector<Diagnostic> Summarised(std::vector<Diagnostic> found) {
     }
     shown.push_back(std::move(d));
   }
-  const std::string onlyFirst = " in all; only the first " + std::to_string(kShownOfAKind) +
-                                " are shown";
+  const std::string onlyFirst =
+      " in all; only the first " + std::to_string(kShownOfAKind) + " are shown";
   for (const std::string& kind : summarised) {
     const Count& count = counts[kind];
     const std::string line = std::to_string(count.firstLine);
@@ -553,9 +568,9 @@ std::vector<Diagnostic> Summarised(std::vector<Diagnostic> found) {
                        "the warning of line " + line + " (" + kind + ") is given " + all +
                            " times" + onlyFirst});
     else
-      shown.push_back({0, Diagnostic::kError,
-                       "errors like the one of line " + line + " are given " + all + " times" +
-                           onlyFirst});
+      shown.push_back(
+          {0, Diagnostic::kError,
+           "errors like the one of line " + line + " are given " + all + " times" + onlyFirst});
   }
   return shown;
 }

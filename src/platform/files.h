@@ -105,6 +105,24 @@ bool SyncFile(const std::string& path, std::string* error);
 /// the system's reason in *error, when that fails.
 bool SyncFileData(const std::string& path, std::string* error);
 
+/// Makes a folder's entries durable: the names made, moved and removed in
+/// it survive a power cut (fsync of the folder; on Windows
+/// FlushFileBuffers of it). False, with the system's reason in *error.
+bool SyncFolder(const std::string& folder, std::string* error);
+
+/// What names a file, whatever the path's spelling: equal for two paths
+/// exactly when they name one file (a link at the path is itself, not what
+/// it leads to). For a file that exists, its device and number (on Windows
+/// its volume and file index); for one still to be made, the identity of
+/// the nearest folder above it that exists and the rest of the path with its
+/// letters folded as the system's lookups fold them. Empty when no part of
+/// the path can be found.
+std::string FileIdentity(const std::string& path);
+
+/// The file a write to path changes: where a symbolic link at path leads
+/// (the link stays), else path itself.
+std::string WrittenFile(const std::string& path);
+
 /// Local last-write time as FAT date<<16 | time; -1: missing, no file, or outside 1980..2107.
 int32_t FileAge(const std::string& path);
 

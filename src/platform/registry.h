@@ -86,13 +86,16 @@ class RegistryKey {
   std::unique_ptr<State> state_;
 };
 
-/// Whether the key at path below the root exists (the empty path: the root).
+/// Whether the key at path below the root exists (the empty path: the root,
+/// which on Linux exists once its store file does).
 /// False, with the reason in *error, when that cannot be told.
 bool RegistryKeyExists(uint32_t root, const std::string& path, bool* exists, std::string* error);
 
 /// Deletes the key at path below the root when it holds neither values nor
-/// keys; a key that is not there counts as deleted. False, with the reason in
-/// *error, when it stays (it holds something, or the delete was refused).
+/// keys; a key that is not there counts as deleted. The empty path removes
+/// the root key's store on Linux when it holds no key (a root key of
+/// Windows is never deleted). False, with the reason in *error, when it
+/// stays (it holds something, or the delete was refused).
 bool DeleteEmptyRegistryKey(uint32_t root, const std::string& path, std::string* error);
 
 }  // namespace platform

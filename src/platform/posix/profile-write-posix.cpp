@@ -12,25 +12,12 @@
 #include "io.h"
 #include "platform/common/ini-edit.h"
 #include "platform/common/ini-file.h"
+#include "platform/files.h"
 #include "platform/profile.h"
 #include "resolve.h"
 
 namespace platform {
 
-namespace {
-
-// A link is followed, so that the file it points at is written and the link
-// stays: the path of that file, or path itself where it is no link or leads
-// nowhere. entry is what the case lookup found there (st_mode 0: nothing
-// taken).
-std::string LinkTarget(const std::string& path, struct stat entry) {
-  if (entry.st_mode == 0 && ::lstat(path.c_str(), &entry) != 0) return path;
-  if (!S_ISLNK(entry.st_mode)) return path;
-  std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
-  return real ? real.get() : path;
-}
-
-}  // namespace
 
 std::string_view NewFileLineEnd() {
   return kLinuxNewFileLineEnd;
@@ -46,7 +33,9 @@ bool WriteProfileString(const std::string& given, const std::string& section,
   bool ambiguous;
   struct stat entry;
   const std::string resolved = ResolveCase(given, &entry, &ambiguous);
-  const std::string path = LinkTarget(resolved, entry);
+  // A link is followed, so that the file it points at is written and the
+  // link stays.
+  const std::string path = WrittenFile(resolved);
   if (ambiguous) return fail(kAmbiguousName);  // a new file would be one more name of the kind
   // Read, changed and replaced under the file's lock (or, while it does not
   // exist, its folder's), so that a run writing the same file at the same

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "reg-store.h"
 
@@ -127,19 +128,41 @@ void RegistryKey::Close() {
 bool RegistryKeyExists(uint32_t root, const std::string& path, bool* exists, std::string* error) {
   std::vector<std::string> parts;
   if (!ParseKeyPath(root, path, &parts, error)) return false;
+  // The root is there once its store is: a store the run makes is a key the
+  // run makes, which its undo takes away again.
+  if (parts.empty()) {
+    const std::string file = RegistryFilePath(root, error);
+    if (file.empty()) return false;
+    *exists = NameTaken(file);
+    return true;
+  }
   std::optional<RegDocument> doc = ReadRegistryFile(root, error);
   if (!doc) return false;
   *exists = doc->HasKey(parts);
   return true;
 }
 
+namespace {
+
+// A root key's store that holds no key any more goes: the root key itself
+// is not deleted, only the file that a run made for it.
+bool RemoveEmptyStore(uint32_t root, std::string* error) {
+  std::optional<RegDocument> doc = ReadRegistryFile(root, error);
+  if (!doc) return false;
+  if (doc->KeyHoldsAnything({})) {
+    *error = "the root key holds keys";
+    return false;
+  }
+  const std::string file = RegistryFilePath(root, error);
+  return !file.empty() && (!NameTaken(file) || RemoveFile(file, error));
+}
+
+}  // namespace
+
 bool DeleteEmptyRegistryKey(uint32_t root, const std::string& path, std::string* error) {
   std::vector<std::string> parts;
   if (!ParseKeyPath(root, path, &parts, error)) return false;
-  if (parts.empty()) {
-    *error = "a root key cannot be deleted";
-    return false;
-  }
+  if (parts.empty()) return RemoveEmptyStore(root, error);
   const std::string holds = "the key '" + path + "' holds values or keys";
   // Read first: a key that is not there writes nothing, not even a store.
   std::optional<RegDocument> doc = ReadRegistryFile(root, error);

@@ -18,6 +18,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/../common/profile-listing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/profile-snapshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../common/root-keys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/identity-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/libcrypto.cpp
   ${CMAKE_CURRENT_LIST_DIR}/name-index.cpp

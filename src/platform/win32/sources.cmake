@@ -22,6 +22,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dialog-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hash-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/held-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/identity-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile-list-win32.cpp
