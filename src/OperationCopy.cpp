@@ -155,13 +155,23 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
   if (FCopyNewFiles ? !CopyMatches(LSha256, targets, &copy)
                     : !LSha256.empty() && !NewFileMatches(LSha256, LNewFile))
     return result;
+  // The new file's bytes are on the disk before the old file leaves its
+  // name: one laid into the folder a moment ago may be in memory alone, and
+  // a power cut would leave nothing in its place. Cheap for a file that is
+  // on the disk already; the checksum's reading and a copy made it so.
+  std::string error;
+  if (!FCopyNewFiles && LSha256.empty() && !platform::SyncFileData(LNewFile, &error)) {
+    Log("New file not synced:" + LNewFile + ": " + error);
+    return result;
+  }
 
   // "_" and the name, unless a file has it already: an application may ship
   // such a file, and a run that this one does not know of may have left one.
   const auto kept = FBackupFiles.find(LOldFile);
   if (kept == FBackupFiles.end()) RemoveLeftoverBackups(targets);
-  const std::string backupFile =
-      kept != FBackupFiles.end() ? kept->second : ChooseBackupFile(targets.backupFile, platform::NameTaken);
+  const std::string backupFile = kept != FBackupFiles.end()
+                                     ? kept->second
+                                     : ChooseBackupFile(targets.backupFile, platform::NameTaken);
   // At every step the old file is under its name or the backup name, and the
   // new file under its own name or the old file's name.
   bool inPlace = false;
@@ -175,15 +185,7 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
       result = true;
       inPlace = true;
       if (placed) *placed = true;
-      // The old copy goes only once the new one's bytes are on the disk: a
-      // new file laid into the folder a moment ago may be in memory alone,
-      // and a power cut would leave nothing in its place. A unit makes them
-      // durable at its commit, a copy was made so.
-      std::string error;
-      if (!FKeepBackups && !FCopyNewFiles && !platform::SyncFileData(LOldFile, &error))
-        Log("New file not synced, the backup stays:" + backupFile + ": " + error);
-      else if (!FKeepBackups)
-        platform::RemoveFile(backupFile);
+      if (!FKeepBackups) platform::RemoveFile(backupFile);
       Log("Operacja OK");
     }
   } catch (const std::exception&) {

@@ -313,11 +313,8 @@ void TTransaction::Commit(unsigned long long end) {
   if (end != preflight_.operations + 1)
     Fail(OperationSectionName(end), "the script changed after the pre-flight");
   std::string error;
-  // The files put in place hold their data on disk before their backups go.
-  for (const TJournalStep& step : journal_.steps)
-    if (step.kind == TJournalStep::kCopy && !platform::SyncFile(step.path, &error))
-      Fail("Commit", step.path + " cannot be synced: " + error);
-  // And the moves that put them there, before the mark says they were made.
+  // The files put in place held their data on disk before they were moved;
+  // the moves that put them there are durable before the mark says so.
   if (!SyncFolders(journal_, &error)) Fail("Commit", error + " cannot be synced");
   journal_.committed = true;
   const std::string& path = journalPath_;

@@ -146,6 +146,9 @@ struct SweepScript {
   // All or nothing: after the second run every replaced file holds its new
   // bytes, or every one its old bytes.
   bool allOrNothing = false;
+  // The new files carry no checksum: one that a cut took before the run
+  // synced it cannot be told from a file of the update's.
+  bool newFilesUnchecked = false;
 };
 
 void PrintTo(const SweepScript& c, std::ostream* os) {
@@ -197,11 +200,22 @@ std::string Ends(const std::string& log) {
 
 // What the cut and the second run left lost or half written; empty when
 // nothing is.
+// unsynced: the replaced files whose application file the cut run had not
+// touched yet: a cut that took their new file's bytes from the update
+// folder took what the deployment left unsynced. Without a checksum the
+// next run cannot tell, and installs what is left of it (a part of the new
+// bytes): the deployment's loss, not the run's.
 std::string Damage(const Scenario& s, const SweepScript& c,
-                   const std::map<std::string, std::string>& complete) {
+                   const std::map<std::string, std::string>& complete,
+                   const std::set<std::string>& unsynced, size_t* deploymentsLoss) {
   std::string damage;
   for (const Replaced& r : c.replaced) {
     const std::string now = s.Read(r.path);
+    if (s.Exists(r.path) && unsynced.contains(r.newFile) && now != r.newBytes &&
+        r.newBytes.starts_with(now)) {
+      ++*deploymentsLoss;
+      continue;
+    }
     if (s.Exists(r.path) ? now != r.oldBytes && now != r.newBytes : !r.firstInstallation)
       damage += r.path + (s.Exists(r.path) ? " holds '" + now + "'; " : " is gone; ");
   }
@@ -297,7 +311,7 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
   const size_t changes = powercut::CountChanges(journal);
   ASSERT_GT(changes, 0u);
 
-  size_t damaged = 0, leftovers = 0;
+  size_t damaged = 0, leftovers = 0, deploymentsLoss = 0;
   // Cuts the power after each change from..to of a recorded run, in turn,
   // runs upd on what survived, recording into `next`, checks what it left,
   // and hands its log to afterRun.
@@ -324,7 +338,23 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
         // A unit whose new file the cut took ends as it was, and says so.
         const bool allOld = c.allOrNothing && AllOld(s, c);
         EXPECT_EQ(r.exitCode, allOld ? r.exitCode : 0) << r.stderrText;
-        const std::string damage = Damage(s, c, complete);
+        // The new files that the cut took before the cut run touched the
+        // application's file for them: it had not moved the old file aside
+        // nor the new one in.
+        std::set<std::string> unsynced;
+        if (c.newFilesUnchecked && &recorded == &journal)
+          for (const Replaced& file : c.replaced) {
+            size_t change = 0;
+            bool touched = false;
+            for (const powercut::Record& record : recorded) {
+              if (!powercut::IsChange(record.kind)) continue;
+              if (++change > n) break;
+              touched = touched || (record.kind == powercut::Kind::kRename &&
+                                    (record.path == file.path || record.to == file.path));
+            }
+            if (!touched) unsynced.insert(file.newFile);
+          }
+        const std::string damage = Damage(s, c, complete, unsynced, &deploymentsLoss);
         EXPECT_EQ(damage, "");
         damaged += !damage.empty();
         std::string left;
@@ -374,7 +404,10 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
     std::cout << "; " << rollbacks << " of those second runs rolled back, cut at " << rollbackCuts
               << " points in all (" << rollbackFolders << " distinct folders), each run again";
   std::cout << "; lost or half written at " << damaged << ", backups or temporary files left at "
-            << leftovers << ", old copies kept under _name at " << keptCopies << "\n";
+            << leftovers << ", old copies kept under _name at " << keptCopies;
+  if (c.newFilesUnchecked)
+    std::cout << ", new files the cut took before the run reached them at " << deploymentsLoss;
+  std::cout << "\n";
   RecordProperty("cut_points", static_cast<int>(changes + 1));
 }
 
@@ -407,7 +440,22 @@ SweepScript AllOrNothing(SweepScript c) {
   return c;
 }
 
-const SweepScript kScripts[] = {kFilesIniAndRegistry, AllOrNothing(kFilesIniAndRegistry)};
+// Plain replacements without checksums: nothing reads the new files before
+// they are moved, so only the run's own sync of each file in place keeps a
+// cut from leaving an empty file where the working one was.
+const SweepScript kPlainCopies{
+    .name = "PlainCopiesWithoutChecksums",
+    .script =
+        "[OPER1]\nTYP=COPY\nFILE=shop\n[OPER2]\nTYP=COPY\nFILE=lib/plugin.so\n"
+        "[OPER3]\nTYP=INI\nFILE=new.ini\nSECTION=Main\nPARAM=Mode\nVALUE=fast\n",
+    .replaced = {{"app/shop", "app/update/shop", "OLD SHOP", "NEW SHOP, LONGER THAN THE OLD"},
+                 {"app/lib/plugin.so", "app/update/plugin.so", "", "NEW PLUGIN", true}},
+    .before = {{"app/update/log.dat", "previous run\r\n"}},
+    .rewritten = {"app/new.ini"},
+    .newFilesUnchecked = true};
+
+const SweepScript kScripts[] = {kFilesIniAndRegistry, AllOrNothing(kFilesIniAndRegistry),
+                                kPlainCopies};
 
 INSTANTIATE_TEST_SUITE_P(Scripts, PowerCutSweepTest, testing::ValuesIn(kScripts),
                          [](const auto& info) { return std::string(info.param.name); });
