@@ -18,16 +18,19 @@ namespace {
 namespace fs = std::filesystem;
 
 Scenario::Result TracedRun(const Scenario& s, const std::string& inject = "") {
-  return s.RunThrough(StraceWrapper(s.Path("trace.txt"), inject), {"-s", "-x"},
-                      kTracedEnvironment);
+  return s.RunThrough(StraceWrapper(s.Path("trace.txt"), inject), {"-s", "-x"}, kTracedEnvironment);
 }
 
 // What the kill at point and the run after it left, described; empty when
 // the update ended applied, or with one new file taken away before the
 // second run, as it was before the first.
-std::string AfterKillAndRerun(const TracedCall& point, bool takeOneAway) {
+// With leftover, a file lies under lib.so's backup name before the run (a
+// plain run cut short left it there, or the application ships it): it stays
+// as it was, and the unit keeps the old lib.so under a name of its own.
+std::string AfterKillAndRerun(const TracedCall& point, bool takeOneAway, bool leftover = false) {
   Scenario s;
   UnitUpdate().LayOut(s);
+  if (leftover) s.Write("app/_lib.so", "A LEFTOVER");
   const auto before = Files(s);
   const std::string registryBefore = Registry(s);
   Scenario::Result r = TracedRun(s, KillAt(point));
@@ -40,7 +43,8 @@ std::string AfterKillAndRerun(const TracedCall& point, bool takeOneAway) {
   r = s.Run({"-s", "-x"});
   if (taken.empty()) {
     if (r.exitCode != 0) return "the second run failed: " + r.stderrText;
-    return NotAllNew(s);
+    if (leftover && s.Read("app/_lib.so") != "A LEFTOVER") return "app/_lib.so was not kept";
+    return NotAllNew(s, leftover ? "app/_lib.so" : "");
   }
   std::string differs;
   if (r.exitCode != 1) differs += "the second run did not fail; ";
@@ -58,29 +62,31 @@ std::string AfterKillAndRerun(const TracedCall& point, bool takeOneAway) {
   return differs;
 }
 
-void Sweep(const std::vector<TracedCall>& points, const char* name) {
+void Sweep(const std::vector<TracedCall>& points, const char* name, bool leftover = false) {
   ASSERT_FALSE(points.empty());
   int failed = 0;
   for (const TracedCall& point : points) {
     for (bool takeOneAway : {false, true}) {
-      const std::string differs = AfterKillAndRerun(point, takeOneAway);
+      if (leftover && takeOneAway) continue;
+      const std::string differs = AfterKillAndRerun(point, takeOneAway, leftover);
       EXPECT_EQ(differs, "") << "killed at " << point.line
                              << (takeOneAway ? ", a new file taken away" : "");
       failed += !differs.empty();
     }
   }
   std::cout << "[ crash    ] " << name << ": " << points.size()
-            << " kill points, each run again as it was and with a new file taken away; "
-            << failed << " not whole\n";
+            << (leftover ? " kill points, each run again"
+                         : " kill points, each run again as it was and with a new file taken away")
+            << "; " << failed << " not whole\n";
   testing::Test::RecordProperty("crash_points", static_cast<int>(points.size()));
 }
 
 // The calls of a complete run.
-std::vector<TracedCall> CompleteRunCalls(Scenario& s) {
+std::vector<TracedCall> CompleteRunCalls(Scenario& s, const std::string& kept = "") {
   UnitUpdate().LayOut(s);
   Scenario::Result r = TracedRun(s);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_EQ(NotAllNew(s), "");
+  EXPECT_EQ(NotAllNew(s, kept), "");
   return ParseTrace(s.Read("trace.txt"));
 }
 
@@ -93,6 +99,21 @@ TEST(CrashUnit, EveryKilledRunEndsAppliedOrAsBefore) {
   for (const TracedCall& call : CallsBetween(CompleteRunCalls(complete), "UPDATE.INI", "log.dat"))
     if (ChangesFiles(call)) points.push_back(call);
   Sweep(points, "one unit");
+}
+
+// The same with a file under a backup's name before the run: a kill at any
+// step, the one that moves the old file aside included, is finished or
+// undone by the next run, and the file stays.
+TEST(CrashUnit, WithAFileUnderABackupsNameEveryKilledRunEndsApplied) {
+  if (UnderWine()) GTEST_SKIP() << "kills are made at the Linux build's system calls";
+  if (std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  Scenario complete;
+  complete.Write("app/_lib.so", "A LEFTOVER");
+  std::vector<TracedCall> points;
+  for (const TracedCall& call :
+       CallsBetween(CompleteRunCalls(complete, "app/_lib.so"), "UPDATE.INI", "log.dat"))
+    if (ChangesFiles(call)) points.push_back(call);
+  Sweep(points, "one unit, a file under a backup's name", true);
 }
 
 // The Windows program, killed at each call it makes on a file of the run

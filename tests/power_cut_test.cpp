@@ -265,6 +265,10 @@ std::vector<std::string> Leftovers(const Scenario& s, const SweepScript& c, size
   }
   for (const Replaced& r : c.replaced) {
     if (!s.Exists(BackupOf(r.path))) continue;
+    // A file under a backup's name before the run stays as it was.
+    if (const auto own = c.before.find(BackupOf(r.path));
+        own != c.before.end() && s.Read(BackupOf(r.path)) == own->second)
+      continue;
     if (!c.allOrNothing && !r.firstInstallation && s.Read(BackupOf(r.path)) == r.oldBytes &&
         s.Read(r.path) == r.newBytes)
       ++*kept;
@@ -432,11 +436,13 @@ const SweepScript kFilesIniAndRegistry{
     .rewritten = {"app/shop.ini", "app/new.ini", "registry/HKEY_CURRENT_USER.reg",
                   "registry/HKEY_LOCAL_MACHINE.reg"}};
 
-// The same script as one unit.
+// The same script as one unit, with a file under shop's backup name (a
+// plain run cut short left it, or the application ships it), which stays.
 SweepScript AllOrNothing(SweepScript c) {
   c.name = "AllOrNothing";
   c.script = "[UPDATE]\nATOMIC=1\n" + c.script;
   c.allOrNothing = true;
+  c.before["app/_shop"] = "A LEFTOVER";
   return c;
 }
 

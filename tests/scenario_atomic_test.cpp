@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/run-lock.h"
+#include "support/Command.h"
 #include "support/Scenario.h"
 #include "support/Strace.h"
 #include "support/UnitUpdate.h"
@@ -233,24 +234,36 @@ namespace {
 
 // A run that finds another one at work in its tool folder waits for it,
 // rather than take the other's journal for one a kill left.
+// A second run waits for the first, also from another network namespace
+// (a container of its own), where a lock by name would not be seen.
 TEST(ScenarioAtomic, ASecondRunWaitsForTheFirst) {
   if (UnderWine()) GTEST_SKIP() << "the lock is held here by a Linux process";
-  Scenario s;
-  UnitUpdate().LayOut(s);
-  std::optional<platform::RunLock> first;
-  first.emplace();
-  std::string error;
-  ASSERT_TRUE(first->Acquire(s.Path("app/update/upd.lock"), std::chrono::milliseconds(0), &error))
-      << error;
-  Scenario::Result r;
-  std::thread second([&] { r = s.Run({"-s", "-x"}); });
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  EXPECT_EQ(s.Read("app/shop"), "OLD SHOP");  // held up, not at work
-  EXPECT_FALSE(s.Exists("app/update/log.dat"));
-  first.reset();  // the first run ends: the second goes on
-  second.join();
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_EQ(NotAllNew(s), "");
+  for (const std::vector<std::string>& wrapper :
+       {std::vector<std::string>{}, std::vector<std::string>{"unshare", "-n"}}) {
+    SCOPED_TRACE(wrapper.empty() ? "the same namespaces" : "a network namespace of its own");
+    if (!wrapper.empty() &&
+        RunCommand({"unshare", "-n", "true"}, CurrentEnvironment(), std::chrono::seconds(10))
+                .exitCode != 0) {
+      std::cout << "[ skipped  ] no network namespace can be made here\n";
+      continue;
+    }
+    Scenario s;
+    UnitUpdate().LayOut(s);
+    std::optional<platform::RunLock> first;
+    first.emplace();
+    std::string error;
+    ASSERT_TRUE(first->Acquire(s.Path("app/update/upd.lock"), std::chrono::milliseconds(0), &error))
+        << error;
+    Scenario::Result r;
+    std::thread second([&] { r = s.RunThrough(wrapper, {"-s", "-x"}); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(s.Read("app/shop"), "OLD SHOP");  // held up, not at work
+    EXPECT_FALSE(s.Exists("app/update/log.dat"));
+    first.reset();  // the first run ends: the second goes on
+    second.join();
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(NotAllNew(s), "");
+  }
 }
 
 }  // namespace

@@ -5,12 +5,16 @@
 // COPY replaces, a registry store the run makes. Each ends fully applied, or
 // fully as before with nothing lost and nothing of the run left over.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
+#include "support/Command.h"
 #include "support/Scenario.h"
 #include "support/UnitUpdate.h"
 #include "support/Wine.h"
@@ -192,6 +196,45 @@ TEST(OddUnitLinux, AStoreTheRunMadeGoesWithTheRollBack) {
   EXPECT_EQ(r.exitCode, 1) << r.stderrText;
   EXPECT_FALSE(s.Exists("registry/HKEY_CURRENT_USER.reg"))
       << s.Read("registry/HKEY_CURRENT_USER.reg");
+}
+
+// Windows: a file that another program holds open without sharing its
+// deletion (a scanner, the application's helper) is waited for by the roll
+// back as by the forward moves: it ends all old, not part new.
+TEST(OddUnitWindows, TheRollBackWaitsForAHeldFile) {
+  if (!UnderWine()) GTEST_SKIP() << "a Windows program's held file, under Wine";
+  Scenario s;
+  s.Write("app/shop", "OLD");
+  s.Write("app/update/shop", "NEW");
+  s.Write("app/held.ini", "[Main]\r\nV=1\r\n");
+  fs::create_directories(s.Path("app/blocked.ini"));
+  s.Write("app/update/UPDATE.INI",
+          "[UPDATE]\nATOMIC=1\n" + Copy(1, "shop") + Ini(2, "held.ini", "x") + Failing(3));
+  const auto files = Files(s);
+  TempDir ready;
+  // The INI write waits for its file a while, so that the new shop is held
+  // by then; the roll back finds it held for three seconds more.
+  const int iniHolder = StartCommand({"/usr/lib/wine/wine64", UPD_WINE_TESTAPP, "hold", "2",
+                                      WinePath(s.Path("app/held.ini")), WinePath(ready / "ini")},
+                                     WineSession::Get().Env());
+  const int shopHolder = StartCommand(
+      {"/usr/lib/wine/wine64", UPD_WINE_TESTAPP, "hold-once", WinePath(s.Path("app/_shop")), "3",
+       WinePath(s.Path("app/shop")), WinePath(ready / "shop")},
+      WineSession::Get().Env());
+  for (int i = 0; i < 3000 && !PathExists(ready / "ini"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const Scenario::Result r = s.Run({"-s", "-x"});
+  for (const int pid : {iniHolder, shopHolder}) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  EXPECT_TRUE(PathExists(ready / "shop")) << "the new shop was never held";
+  EXPECT_EQ(r.exitCode, 1) << r.stderrText;
+  const std::vector<std::string> log = s.LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), s.Expand("----:Rollback: File in use:{APP}shop")),
+            log.end())
+      << s.Read("app/update/log.dat");
+  EXPECT_EQ(Files(s), files);
 }
 
 }  // namespace

@@ -32,8 +32,12 @@ std::string UnitUpdate::Script(const Scenario& s) const {
          "SHA256=384899b01645516f0513e87b0acaa979fb444cfb0820e931dfa69b21d3d88041\n"
          "[OPER2]\nTYP=COPY\nFILE=lib.so\n"
          "SHA256=be6fe2ae6a5614a1da52c985878b5c65bd7bd70d4952544ca8c9335366644b88\n"
-         "[OPER3]\nTYP=COPY\nFILE=plugins" + (UnderWine() ? "\\" : "/") + "x.so\n"
-         "SOURCE=plugins" + (UnderWine() ? "\\" : "/") + "x.so\n"
+         "[OPER3]\nTYP=COPY\nFILE=plugins" +
+         (UnderWine() ? "\\" : "/") +
+         "x.so\n"
+         "SOURCE=plugins" +
+         (UnderWine() ? "\\" : "/") +
+         "x.so\n"
          "SHA256=2ae8abb1168e506d40a91ff56eb720ea4e905347dc75a4169590d6492e145a7e\n"
          "[OPER4]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=VersionUpdate\nVALUE=2.0\n"
          "[OPER5]\nTYP=INI\nFILE=new.ini\nSECTION=Main\nPARAM=Installed\nVALUE=1\n"
@@ -41,7 +45,8 @@ std::string UnitUpdate::Script(const Scenario& s) const {
          key +
          "\nOPER=1\nFIELDNAME=Version\nVALUE=2.0\n"
          "[OPER7]\nTYP=REG\nKEY=" +
-         key + "\\New\nOPER=2\nFIELDNAME=Build\nVALUE=7\n"
+         key +
+         "\\New\nOPER=2\nFIELDNAME=Build\nVALUE=7\n"
          "[OPER8]\nTYP=DELETE\nFILE=old.so\n";
 }
 
@@ -74,8 +79,8 @@ std::map<std::string, std::string> Files(const Scenario& s) {
     // Wine shows a file's access list as its mode, and a list set anew as
     // more bits than the old mode had: only the owner's and everyone's
     // reading and writing carry over there.
-    const auto mode = static_cast<int>(entry.symlink_status().permissions()) &
-                      (UnderWine() ? 0606 : 07777);
+    const auto mode =
+        static_cast<int>(entry.symlink_status().permissions()) & (UnderWine() ? 0606 : 07777);
     // Programs by their size: the comparison is of files the runs change.
     std::string state = entry.is_directory() ? std::string("folder") : s.Read(name);
     if (state.size() > 4096) state = std::to_string(state.size()) + " bytes";
@@ -86,10 +91,12 @@ std::map<std::string, std::string> Files(const Scenario& s) {
 
 std::string Registry(const Scenario& s) {
   if (!UnderWine()) return s.Read("registry/HKEY_CURRENT_USER.reg");
-  return WineSession::Get().Run({"reg", "query", "HKEY_CURRENT_USER\\" + UnitUpdate::Key(s), "/s"}).out;
+  return WineSession::Get()
+      .Run({"reg", "query", "HKEY_CURRENT_USER\\" + UnitUpdate::Key(s), "/s"})
+      .out;
 }
 
-std::string NotAllNew(const Scenario& s) {
+std::string NotAllNew(const Scenario& s, const std::string& kept) {
   std::string differs;
   const std::map<std::string, std::string> expected{
       {"app/shop", "NEW SHOP"},
@@ -103,13 +110,14 @@ std::string NotAllNew(const Scenario& s) {
   if (registry.find("2.0") == std::string::npos ||
       registry.find(UnderWine() ? "0x7" : "dword:00000007") == std::string::npos)
     differs += "the registry holds " + registry + "; ";
-  for (const char* gone : {"app/update/shop", "app/update/lib.so", "app/update/plugins/x.so",
-                           "app/_shop", "app/_lib.so", "app/old.so", "app/_old.so",
-                           "app/update/update.journal"})
-    if (s.Exists(gone)) differs += std::string(gone) + " is left; ";
+  for (const char* gone :
+       {"app/update/shop", "app/update/lib.so", "app/update/plugins/x.so", "app/_shop",
+        "app/_lib.so", "app/old.so", "app/_old.so", "app/update/update.journal"})
+    if (gone != kept && s.Exists(gone)) differs += std::string(gone) + " is left; ";
   for (const auto& entry : fs::recursive_directory_iterator(s.Path("")))
     if (const std::string name = entry.path().filename().string();
-        name.find("upd-aside") != std::string::npos || name.find(".tmp") != std::string::npos)
+        name.find("upd-aside") != std::string::npos || name.find("upd-old") != std::string::npos ||
+        name.find(".tmp") != std::string::npos)
       differs += name + " is left; ";
   return differs;
 }

@@ -33,7 +33,8 @@ std::string Registry(const Scenario& s);
 /// Empty when everything the update writes is in place and nothing of the
 /// run is left (journal, backups, new files beside the tool); else what
 /// differs. (A temporary file of a write that a kill cut short is the
-/// writer's, as in any run.)
-std::string NotAllNew(const Scenario& s);
+/// writer's, as in any run.) kept: a path below the root under a backup's
+/// name that was there before the run, and stays.
+std::string NotAllNew(const Scenario& s, const std::string& kept = "");
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);

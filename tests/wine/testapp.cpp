@@ -12,6 +12,9 @@
 //                                 opens FILE without sharing its deletion (as
 //                                 a virus scanner may), notes in READY that it
 //                                 holds it, and closes it after SECONDS
+//   testapp hold-once WATCH SECONDS FILE READY
+//                                 waits until WATCH exists, then holds FILE as
+//                                 hold does
 //   testapp mutex NAME SECONDS READY
 //                                 makes and holds the named mutex, notes in
 //                                 READY that it holds it, lets go after SECONDS
@@ -130,6 +133,16 @@ int main(int argc, char** argv) {
     if (held == INVALID_HANDLE_VALUE) return 2;
     AppendLine(argv[4], "holding\r\n");
     Sleep(static_cast<DWORD>(std::atoi(argv[2])) * 1000);
+    CloseHandle(held);
+    return 0;
+  }
+  if (argc == 6 && std::strcmp(argv[1], "hold-once") == 0) {
+    while (GetFileAttributesA(argv[2]) == INVALID_FILE_ATTRIBUTES) Sleep(5);
+    HANDLE held = CreateFileA(argv[4], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return 2;
+    AppendLine(argv[5], "holding\r\n");
+    Sleep(static_cast<DWORD>(std::atoi(argv[3])) * 1000);
     CloseHandle(held);
     return 0;
   }
