@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -465,5 +466,109 @@ const SweepScript kScripts[] = {kFilesIniAndRegistry, AllOrNothing(kFilesIniAndR
 
 INSTANTIATE_TEST_SUITE_P(Scripts, PowerCutSweepTest, testing::ValuesIn(kScripts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The tool folder and the application on two file systems of their own
+// (the update folder on a stick or a share, or a state folder elsewhere):
+// each keeps what it kept at the cut, all of its name changes or only the
+// synced ones, whatever the other kept. The unit's journal lies in the tool
+// folder, its changes in the application's: the application's changes
+// must be durable before the journal's commit and its removal.
+TEST(PowerCutTwoFileSystems, AUnitEndsWholeWhateverEachKeeps) {
+  if (UnderWine()) GTEST_SKIP() << "the power-cut file system serves the Linux build's runs";
+  if (std::string why = PowerCutUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  SweepScript c = AllOrNothing(kFilesIniAndRegistry);
+  c.name = "AllOrNothingOnTwoFileSystems";
+  const std::vector<std::string> args = {"-s", "-x"};
+  Scenario s;
+  TempDir scratch;
+  for (const auto& [path, content] : c.before) s.Write(path, content);
+  for (const Replaced& r : c.replaced)
+    if (!r.firstInstallation) s.Write(r.path, r.oldBytes);
+  s.Write("app/update/UPDATE.INI", WithChecksums(c.script, c.replaced));
+
+  // The tool folder's own file system is mounted inside the application's.
+  PowerCutMount tool(s.Path("app/update"));
+  PowerCutMount app(s.Path(""), scratch / "app.journal");
+  if (!app.failure().empty()) GTEST_SKIP() << app.failure();
+  tool.Mount(scratch / "tool.journal");
+  ASSERT_EQ(tool.failure(), "");
+  for (const Replaced& r : c.replaced) s.Write(r.newFile, r.newBytes);
+  Scenario::Result r = s.Run(args);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  std::map<std::string, std::string> complete;
+  for (const Replaced& file : c.replaced) ASSERT_EQ(s.Read(file.path), file.newBytes);
+  for (const std::string& path : c.rewritten) complete[path] = s.Read(path);
+  complete["app/update/log.dat"] = s.Read("app/update/log.dat");
+  // What each recorded of the run; the tool folder's going back into the
+  // application's file system as it unmounts is no part of it.
+  const size_t appChanges = powercut::CountChanges(powercut::ReadJournal(scratch / "app.journal"));
+  tool.Unmount();
+  app.Unmount();
+  const std::vector<powercut::Record> appJournal = powercut::ReadJournal(scratch / "app.journal");
+  const std::vector<powercut::Record> toolJournal = powercut::ReadJournal(scratch / "tool.journal");
+  const size_t toolChanges = powercut::CountChanges(toolJournal);
+
+  // The changes of both, in the order they were made: which one each was.
+  std::vector<std::pair<uint64_t, bool>> order;  // (when, in the tool folder)
+  size_t seen = 0;
+  for (const powercut::Record& record : appJournal)
+    if (powercut::IsChange(record.kind) && seen++ < appChanges)
+      order.push_back({record.when, false});
+  for (const powercut::Record& record : toolJournal)
+    if (powercut::IsChange(record.kind)) order.push_back({record.when, true});
+  std::stable_sort(order.begin(), order.end());
+  auto syncsIn = [](const std::vector<powercut::Record>& journal, size_t changes) {
+    size_t n = 0, syncs = 0;
+    for (const powercut::Record& record : journal) {
+      if (!powercut::IsChange(record.kind)) continue;
+      if (n++ == changes) break;
+      syncs += record.kind == powercut::Kind::kSyncFile;
+    }
+    return syncs;
+  };
+
+  std::set<std::vector<size_t>> tried;
+  size_t damaged = 0, leftovers = 0, kept = 0, unused = 0, inApp = 0, inTool = 0;
+  for (size_t n = 0; n <= order.size(); ++n) {
+    if (n > 0) (order[n - 1].second ? inTool : inApp) += 1;
+    for (Survivors appEnd : kEnds)
+      for (Survivors toolEnd : kEnds) {
+        const std::vector<size_t> state = {
+            powercut::SurvivingNameChanges(appJournal, inApp, appEnd), syncsIn(appJournal, inApp),
+            powercut::SurvivingNameChanges(toolJournal, inTool, toolEnd),
+            syncsIn(toolJournal, inTool)};
+        if (!tried.insert(state).second) continue;
+        SCOPED_TRACE(CutName(n, appEnd) + " of the application's file system; " + EndName(toolEnd) +
+                     " of the tool folder's");
+        // The tool folder's state goes straight to its backing folder: a
+        // move into it through the application's mount would cross file
+        // systems.
+        ASSERT_EQ(powercut::BuildAfterCut(appJournal, inApp, appEnd, s.Path("")), "");
+        ASSERT_EQ(powercut::BuildAfterCut(toolJournal, inTool, toolEnd, tool.backing()), "");
+        app.Mount(scratch / "rerun-app.journal");
+        tool.Mount(scratch / "rerun-tool.journal");
+        ASSERT_EQ(app.failure() + tool.failure(), "");
+        r = s.Run(args);
+        const bool allOld = AllOld(s, c);
+        EXPECT_EQ(r.exitCode, allOld ? r.exitCode : 0) << r.stderrText;
+        const std::string damage = Damage(s, c, complete, {}, &unused);
+        EXPECT_EQ(damage, "");
+        damaged += !damage.empty();
+        std::string left;
+        for (const std::string& path : Leftovers(s, c, &kept)) left += path + " ";
+        EXPECT_EQ(left, "") << "left by the cut run";
+        leftovers += !left.empty();
+        tool.Unmount();
+        app.Unmount();
+        if (HasFatalFailure()) return;
+      }
+  }
+  std::cout << "[ power    ] " << c.name << ": " << order.size() + 1 << " cut points ("
+            << appChanges << " changes in the application's file system, " << toolChanges
+            << " in the tool folder's), " << tried.size()
+            << " distinct pairs of folders after a cut, each run again; lost or half written at "
+            << damaged << ", backups or temporary files left at " << leftovers << "\n";
+  RecordProperty("cut_points", static_cast<int>(order.size() + 1));
+}
 
 }  // namespace

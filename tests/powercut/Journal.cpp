@@ -130,6 +130,7 @@ void JournalWriter::Add(const Record& r) {
   PutNumber(file_, r.ino);
   PutNumber(file_, r.mode);
   PutNumber(file_, r.flags);
+  PutNumber(file_, r.when);
   std::fflush(file_);
 }
 
@@ -141,7 +142,8 @@ std::vector<Record> ReadJournal(const std::string& file) {
     r.kind = static_cast<Kind>(kind);
     uint64_t mode, flags;
     if (!GetText(in, &r.path) || !GetText(in, &r.to) || !GetText(in, &r.content) ||
-        !GetNumber(in, &r.ino) || !GetNumber(in, &mode) || !GetNumber(in, &flags))
+        !GetNumber(in, &r.ino) || !GetNumber(in, &mode) || !GetNumber(in, &flags) ||
+        !GetNumber(in, &r.when))
       break;
     r.mode = static_cast<uint32_t>(mode);
     r.flags = static_cast<uint32_t>(flags);

@@ -38,6 +38,7 @@ struct Record {
   uint64_t ino = 0;     // the file's inode in the backing folder
   uint32_t mode = 0;    // kInitFile, kCreate, kChmod
   uint32_t flags = 0;   // kRename: RENAME_NOREPLACE, RENAME_EXCHANGE
+  uint64_t when = 0;    // when it was made (CLOCK_MONOTONIC, ns): orders two file systems' records
 };
 
 /// Appends records to a file, each one flushed as it is made.

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <fuse3/fuse.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,7 +64,12 @@ uint64_t InodeOf(int fd) {
   return ::fstat(fd, &st) == 0 ? st.st_ino : 0;
 }
 
-void Add(const Record& r) {
+// Stamped with the moment, so that the records of two such file systems
+// that one run changes can be put in one order.
+void Add(Record r) {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  r.when = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
   S().journal->Add(r);
 }
 
@@ -234,8 +240,8 @@ int RefuseNode(const char*, mode_t, dev_t) {
 }
 
 int Chmod(const char* path, mode_t mode, fuse_file_info* fi) {
-  const int r = fi ? ::fchmod(static_cast<int>(fi->fh), mode)
-                   : ::fchmodat(S().backing, Rel(path), mode, 0);
+  const int r =
+      fi ? ::fchmod(static_cast<int>(fi->fh), mode) : ::fchmodat(S().backing, Rel(path), mode, 0);
   if (r != 0) return Errno();
   Add(FileChange(Kind::kChmod, fi ? InodeOf(static_cast<int>(fi->fh)) : InodeAt(path), mode));
   return 0;
@@ -373,7 +379,11 @@ int main(int argc, char** argv) {
   ops.fsync = Fsync;
   ops.release = Release;
   ops.statfs = StatFs;
-  char* args[] = {argv[0], argv[2], const_cast<char*>("-f"), const_cast<char*>("-s"),
-                  const_cast<char*>("-o"), const_cast<char*>("fsname=powercut,subtype=powercut")};
+  char* args[] = {argv[0],
+                  argv[2],
+                  const_cast<char*>("-f"),
+                  const_cast<char*>("-s"),
+                  const_cast<char*>("-o"),
+                  const_cast<char*>("fsname=powercut,subtype=powercut")};
   return fuse_main(6, args, &ops, &state);
 }

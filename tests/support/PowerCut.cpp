@@ -49,6 +49,10 @@ PowerCutMount::PowerCutMount(const std::string& folder, const std::string& journ
   Mount(journal);
 }
 
+PowerCutMount::PowerCutMount(const std::string& folder) : folder_(folder) {
+  MoveContent(folder_, backing_.path());
+}
+
 PowerCutMount::~PowerCutMount() {
   Unmount();
 }

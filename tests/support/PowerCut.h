@@ -15,6 +15,8 @@ class PowerCutMount {
  public:
   /// Moves the folder's content into a backing folder of its own, then mounts.
   PowerCutMount(const std::string& folder, const std::string& journal);
+  /// The same without mounting yet: fill backing() first, then Mount.
+  explicit PowerCutMount(const std::string& folder);
   ~PowerCutMount();
   PowerCutMount(const PowerCutMount&) = delete;
   PowerCutMount& operator=(const PowerCutMount&) = delete;
@@ -28,6 +30,8 @@ class PowerCutMount {
   /// Moves the folder's content into the backing folder again and mounts,
   /// recording into this journal.
   void Mount(const std::string& journal);
+  /// What the file system serves: the folder's content while it is mounted.
+  const std::string& backing() const { return backing_.path(); }
 
  private:
   std::string folder_;
