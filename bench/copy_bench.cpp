@@ -3,10 +3,13 @@
 // run: from the tool directory inside the application's, with -w naming the
 // application, so that every path it uses comes out upper-cased.
 //
-// usage: copy_bench UPD FLOOR N REPEATS [unit]
+// usage: copy_bench UPD FLOOR N REPEATS [unit|unsynced]
 // prints: copy N upd_seconds floor_seconds upd_max_rss_kib log_bytes
 // With "unit", the script is one unit ([UPDATE] ATOMIC=1), and the run of
-// the same script without the section takes the floor's place.
+// the same script without the section takes the floor's place. With
+// "unsynced", the tree is not synced before the runs (the new files laid
+// out a moment before, as a deployment tool leaves them), and the floor
+// makes each new file durable before its moves.
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,7 +43,7 @@ std::string ReadText(const fs::path& path) {
 }
 
 // app/f1..fN old, app/update/f1..fN new, the script and upd beside them.
-void LayOut(const fs::path& root, const std::string& upd, long n, bool unit) {
+void LayOut(const fs::path& root, const std::string& upd, long n, bool unit, bool synced = true) {
   fs::remove_all(root);
   const fs::path app = root / "app", tool = app / "update";
   fs::create_directories(tool);
@@ -57,7 +60,7 @@ void LayOut(const fs::path& root, const std::string& upd, long n, bool unit) {
   }
   WriteText(tool / "UPDATE.INI", script);
   fs::copy_file(upd, tool / "upd");
-  ::sync();
+  if (synced) ::sync();
 }
 
 bool Replaced(const fs::path& root, long n) {
@@ -74,11 +77,12 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 && !(argc == 6 && std::string(argv[5]) == "unit")) {
-    std::fprintf(stderr, "usage: copy_bench UPD FLOOR N REPEATS [unit]\n");
+  const std::string mode = argc == 6 ? argv[5] : "";
+  if (argc != 5 && !(argc == 6 && (mode == "unit" || mode == "unsynced"))) {
+    std::fprintf(stderr, "usage: copy_bench UPD FLOOR N REPEATS [unit|unsynced]\n");
     return 2;
   }
-  const bool unit = argc == 6;
+  const bool unit = mode == "unit", synced = mode != "unsynced";
   const std::string upd = fs::absolute(argv[1]), floor = fs::absolute(argv[2]);
   const long n = std::stol(argv[3]);
   const int repeats = std::stoi(argv[4]);
@@ -94,17 +98,19 @@ int main(int argc, char** argv) {
   uintmax_t logBytes = 0;
   for (int r = 0; r < repeats; ++r) {
     const fs::path tree = root / "tree", app = tree / "app", tool = app / "update";
-    LayOut(tree, upd, n, false);
+    LayOut(tree, upd, n, false, synced);
+    std::vector<std::string> floorRun = {floor, app.string(), tool.string(), std::to_string(n)};
+    if (!synced) floorRun.push_back("sync");
     const ChildRun plain =
         unit ? RunChild({(tool / "upd").string(), "-w", (app / "shop").string(), "-s"})
-             : RunChild({floor, app.string(), tool.string(), std::to_string(n)});
+             : RunChild(floorRun);
     if (plain.status != 0 || !Replaced(tree, n)) {
       std::fprintf(stderr, "copy_bench: the floor program failed\n");
       return 1;
     }
     floorTimes.push_back(plain.seconds);
 
-    LayOut(tree, upd, n, unit);
+    LayOut(tree, upd, n, unit, synced);
     ChildRun run = RunChild({(tool / "upd").string(), "-w", (app / "shop").string(), "-s"});
     if (run.status != 0 || !Replaced(tree, n)) {
       std::fprintf(stderr, "copy_bench: upd failed (exit %d)\n", run.status);

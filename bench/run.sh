@@ -58,6 +58,12 @@ read -r _ _ unit10k plain10k _ _ < <("$B/copy_bench" "$UPD" "$B/copy_floor" 1000
 r=$(div "$unit10k" "$plain10k")
 row "COPY N=10,000 as one unit ([UPDATE] ATOMIC=1) against the same run without it, on synced files" \
   "$r (one unit $(ms "$unit10k"), without $(ms "$plain10k"))" "≤ 1.3" "$(verdict "$r" "<=" 1.3)"
+# New files laid out a moment before the run, not synced: each is made
+# durable before its moves, as is the floor's.
+read -r _ _ us10k fs10k _ _ < <("$B/copy_bench" "$UPD" "$B/copy_floor" 10000 3 unsynced)
+r=$(div "$us10k" "$fs10k")
+row "COPY N=10,000, new files laid out unsynced just before, against the plain moves that sync each new file first" \
+  "$r (upd $(ms "$us10k"), plain $(ms "$fs10k"))" "≤ 1.5" "$(verdict "$r" "<=" 1.5)"
 r1=$(div "$u10k" "$u1k"); r2=$(div "$u100k" "$u10k")
 row "COPY growth: time(10,000) / time(1,000), time(100,000) / time(10,000)" \
   "$r1, $r2 (plain: $(div "$f10k" "$f1k"), $(div "$f100k" "$f10k"))" "≤ 11 each" \

@@ -91,7 +91,8 @@ bool PlaceCopy(platform::FileCopy& copy, const std::string& LNewFile) {
 // old file under it, that copy stays rather than risk the other. Without the
 // old file a backup may be the only copy left, and stays.
 void RemoveLeftoverBackups(const TCopyTargets& targets) {
-  if (!platform::FileExists(targets.LOldFile)) return;
+  // A run takes such a name only when "_" and the name is taken.
+  if (!platform::NameTaken(targets.backupFile) || !platform::FileExists(targets.LOldFile)) return;
   for (const std::string& reserved : ReservedBackupFiles(targets.backupFile))
     if (platform::FileExists(reserved) && platform::RemoveFile(reserved))
       Log("Leftover backup removed:" + reserved);
@@ -157,12 +158,16 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
     return result;
   // The new file's bytes are on the disk before the old file leaves its
   // name: one laid into the folder a moment ago may be in memory alone, and
-  // a power cut would leave nothing in its place. Cheap for a file that is
-  // on the disk already; the checksum's reading and a copy made it so.
+  // a power cut would leave nothing in its place. The checksum's reading and
+  // a copy made them so; else the file system of the new files is synced
+  // once for the whole run where it can be, or each file on its own.
   std::string error;
-  if (!FCopyNewFiles && LSha256.empty() && !platform::SyncFileData(LNewFile, &error)) {
-    Log("New file not synced:" + LNewFile + ": " + error);
-    return result;
+  if (!FCopyNewFiles && LSha256.empty() && !FNewFilesDurable) {
+    FNewFilesDurable = platform::SyncFileSystem(GlobalData->ToolDirectory(), &error);
+    if (!FNewFilesDurable && !platform::SyncFileData(LNewFile, &error)) {
+      Log("New file not synced:" + LNewFile + ": " + error);
+      return result;
+    }
   }
 
   // "_" and the name, unless a file has it already: an application may ship

@@ -89,6 +89,9 @@ class TUpdateObj {
   /// Whether a replacement installs a checked copy of the new file rather
   /// than move the file itself (a run that trusts keys: platform::FileCopy).
   bool FCopyNewFiles = false;
+  /// Whether the new files' bytes were made durable for the whole run at
+  /// once (their file system synced before the first move).
+  bool FNewFilesDurable = false;
   /// The backups a unit chose for its old files (replaced or removed) before
   /// its first change, by old file; any other run chooses its own
   /// (ChooseBackupFile).

@@ -48,6 +48,13 @@ std::string WrittenFile(const std::string& path) {
   return path;
 }
 
+// A volume's flush takes an administrator's handle of the volume: each file
+// is flushed on its own instead.
+bool SyncFileSystem(const std::string&, std::string* error) {
+  *error = "not offered";
+  return false;
+}
+
 // A folder's handle, opened for writing with backup semantics, takes a flush.
 bool SyncFolder(const std::string& folder, std::string* error) {
   UniqueHandle handle(::CreateFileA(folder.c_str(), GENERIC_WRITE,
