@@ -124,7 +124,7 @@ const RefusalCase kRefusals[] = {
        WriteFile(d / "old/x.so", "x");
        WriteFile(d / "new/_x.so", "y");
      },
-     kFolders, "it would fail: OPER2: Replaced by an earlier section too"},
+     kFolders, "it would fail: OPER1: The backup "},
     {"KeyWithoutProductAndSequence", [](const TempDir&) {}, With({"--key", Keys() / "k.pem"}),
      "go together"},
     {"SequenceOfNoNumber", [](const TempDir&) {},

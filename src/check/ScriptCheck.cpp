@@ -420,7 +420,7 @@ class Checker {
     if (!file.empty())
       for (const std::string& own : OwnFiles())
         if (WritesTheScript(IniTargetPath(DefaultAppDir(), file), own))
-          Error(fileLine, Quoted(script_key::kFile, file) + " is " + own +
+          Error(fileLine, Quoted(script_key::kFile, file) + " is " + ExtractFileName(own) +
                               ", a file upd keeps for itself, where upd lies beside the script: "
                               "a unit refuses it, and a plain run's write is lost or undoes "
                               "what it keeps");
