@@ -11,7 +11,7 @@ constexpr const char* kVersion = UPD_VERSION;
 
 std::string UsageText() {
   const std::string prefixes = platform::IsSwitchPrefix('/') ? "- or /" : "-";
-  return "usage: upd [-s] [-f SCRIPT] [-w PROGRAM | -z PROGRAM] [-d]\n"
+  return "usage: upd [-s] [-f SCRIPT] [-w PROGRAM | -z PROGRAM] [-d] [-u FOLDER]\n"
          "Closes the application, replaces its files with the new ones beside upd,\n"
          "writes its INI entries and registry values as the update script says, and\n"
          "saves the run log as log.dat in upd's own folder.\n"
@@ -22,6 +22,9 @@ std::string UsageText() {
          "                      upd's folder)\n"
          "  -z PROGRAM          the same, when -w names none\n"
          "  -d                  start the application again at the end\n"
+         "  -u, -updatedir FOLDER  the update folder, taken in place of upd's own\n"
+         "                      folder everywhere (an installed upd run on a folder\n"
+         "                      that someone else fills)\n"
          "Switches start with " +
          prefixes +
          ", in any letter case. A single argument is ignored: the update\n"
