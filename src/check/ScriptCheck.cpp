@@ -14,7 +14,9 @@
 #include "PathText.h"
 #include "RunSettings.h"
 #include "Script.h"
+#include "ScriptTrust.h"
 #include "Text.h"
+#include "UpdateMark.h"
 #include "check/SelfWrite.h"
 #include "platform/path.h"
 #include "platform/profile.h"
@@ -94,6 +96,7 @@ class Checker {
   std::vector<Diagnostic> Run() {
     CheckDuplicates();
     CheckRunOrder();
+    CheckRelease();
     for (const TOperation& operation : operations_) CheckOperation(operation);
     std::stable_sort(found_.begin(), found_.end(),
                      [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
@@ -109,8 +112,7 @@ class Checker {
   // compilers' builtin, which std::source_location wraps: the clang of the
   // fuzz build has no std::source_location yet.)
   void Error(size_t line, std::string text, int where = __builtin_LINE()) {
-    found_.push_back(
-        {line, Diagnostic::kError, std::move(text), "error@" + std::to_string(where)});
+    found_.push_back({line, Diagnostic::kError, std::move(text), "error@" + std::to_string(where)});
   }
 
   // The section the readings find: the first one of that name.
@@ -228,9 +230,44 @@ class Checker {
                  script_key::kSequence);
       } else if (key.value != "0" && key.value != "1") {
         Warn("an ATOMIC value other than 0 and 1", key.line,
-             Quoted(key.name, key.value) + std::string(" makes the script one unit only when it is ") +
+             Quoted(key.name, key.value) +
+                 std::string(" makes the script one unit only when it is ") +
                  "neither empty nor 0: write 1 or 0");
       }
+    }
+  }
+
+  // PRODUCT and SEQUENCE: a machine that trusts keys compares them with
+  // its mark of the product, and refuses a signed script without them; a
+  // script without a signature they do nothing for.
+  void CheckRelease() {
+    using namespace script_key;
+    const ProfileSection* section = Listed(kUpdateSection);
+    const std::string signature = SignatureFilePath(script_.FileName());
+    const std::string product = script_.ReadString(kUpdateSection, kProduct, "");
+    const std::string sequence = script_.ReadString(kUpdateSection, kSequence, "");
+    const bool validSequence = sequence.empty() || ParseSequence(sequence);
+    if (!validSequence)
+      Error(LineOf(*section, kSequence), Quoted(kSequence, sequence) + " is no " + kSequenceRule +
+                                             ": a machine that trusts keys refuses the script");
+    if (platform::FileExists(signature)) {
+      if (product.empty() || sequence.empty())
+        Error(section ? section->line : 0,
+              "the script is signed (" + ExtractFileName(signature) + " lies beside it), but [" +
+                  kUpdateSection + "] names no " +
+                  (product.empty() && sequence.empty() ? std::string(kProduct) + " and " + kSequence
+                   : product.empty()                   ? kProduct
+                                                       : kSequence) +
+                  ": a machine that trusts keys refuses it");
+      return;
+    }
+    for (const char* key : {kProduct, kSequence}) {
+      const ProfileKey* listed = section ? ListedKey(*section, key) : nullptr;
+      if (!listed || (std::string_view(key) == kSequence && !validSequence)) continue;
+      Warn("PRODUCT or SEQUENCE in a script without a signature", listed->line,
+           std::string(key) + " does nothing here: no signature lies beside the script (" +
+               ExtractFileName(signature) +
+               "), and a machine compares the sequence of a signed script alone");
     }
   }
 
@@ -542,8 +579,8 @@ std::vector<Diagnostic> Summarised(std::vector<Diagnostic> found) {
     }
     shown.push_back(std::move(d));
   }
-  const std::string onlyFirst = " in all; only the first " + std::to_string(kShownOfAKind) +
-                                " are shown";
+  const std::string onlyFirst =
+      " in all; only the first " + std::to_string(kShownOfAKind) + " are shown";
   for (const std::string& kind : summarised) {
     const Count& count = counts[kind];
     const std::string line = std::to_string(count.firstLine);
@@ -553,9 +590,9 @@ std::vector<Diagnostic> Summarised(std::vector<Diagnostic> found) {
                        "the warning of line " + line + " (" + kind + ") is given " + all +
                            " times" + onlyFirst});
     else
-      shown.push_back({0, Diagnostic::kError,
-                       "errors like the one of line " + line + " are given " + all + " times" +
-                           onlyFirst});
+      shown.push_back(
+          {0, Diagnostic::kError,
+           "errors like the one of line " + line + " are given " + all + " times" + onlyFirst});
   }
   return shown;
 }
