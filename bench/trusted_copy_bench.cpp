@@ -90,7 +90,11 @@ int main(int argc, char** argv) {
         std::ofstream(app / FileName(i)) << "old\n";
         fs::copy_file(root / "new" / FileName(i), tool / FileName(i));
       }
-      std::ofstream(tool / "UPDATE.INI", std::ios::binary) << script;
+      // Each repeat is the product's next update, as a machine that trusts
+      // keys runs only one that is newer than the last.
+      std::ofstream(tool / "UPDATE.INI", std::ios::binary)
+          << "[UPDATE]\r\nPRODUCT=bench\r\nSEQUENCE=" << r + 1 << "\r\n"
+          << script;
       if (!Run({check, "--hash", (tool / "UPDATE.INI").string()}) ||
           !Run({check, "--sign", (tool / "UPDATE.INI").string(), "--key",
                 (root / "key.pem").string()}))

@@ -10,10 +10,14 @@
 #   shop-untrusted  the update of shop-good, but the host trusts another key
 #              than the publisher's: upd refuses the script, the host fails
 #              with that reason, and its application is left running.
-# Every update folder is signed with the publisher's key; the role installs
-# each host's trusted key into a folder of its own.
+# Every update folder is signed with the publisher's key, as product shop at
+# sequence 1; the role installs each host's trusted key into a folder of its
+# own.
 # Then the play once more: the updated host reports no change and its
-# application is left running; the failing host fails as before.
+# application is left running; the failing host fails as before. Then
+# shop-good's next update, at sequence 2, which it applies; then its folder
+# of sequence 1 once more, which upd refuses as older than the update
+# applied there: the host fails with that reason, its application running.
 # Restart requests go to a recorder and the registry store to the temporary
 # directory; every process started from there is stopped at the end.
 #
@@ -71,14 +75,20 @@ for host in "${hosts[@]}"; do
   cp "$build/tools/sampleapp_1_0" "$work/$host/shop"
   cp "$build/tools/sampleapp_2_0" "$work/source/$host/shop"
 done
+release() {  # sequence: the [UPDATE] section of a signed script of shop
+  printf '%s\n' '[UPDATE]' 'PRODUCT=shop' "SEQUENCE=$1"
+}
 for host in shop-good shop-untrusted; do
-  printf '%s\n' '[OPER1]' 'TYP=COPY' 'FILE=shop' 'SHUTDOWN=1' \
-    '[OPER2]' 'TYP=INI' 'FILE=shop.ini' 'SECTION=Main' 'PARAM=VersionUpdate' 'VALUE=2.0' \
-    >"$work/source/$host/UPDATE.INI"
+  { release 1
+    printf '%s\n' '[OPER1]' 'TYP=COPY' 'FILE=shop' 'SHUTDOWN=1' \
+      '[OPER2]' 'TYP=INI' 'FILE=shop.ini' 'SECTION=Main' 'PARAM=VersionUpdate' 'VALUE=2.0'
+  } >"$work/source/$host/UPDATE.INI"
 done
 mkdir "$work/shop-bad/blocked.ini"
-printf '%s\n' '[OPER1]' 'TYP=INI' 'FILE=blocked.ini' 'SECTION=Main' 'PARAM=VersionUpdate' \
-  'VALUE=2.0' >"$work/source/shop-bad/UPDATE.INI"
+{ release 1
+  printf '%s\n' '[OPER1]' 'TYP=INI' 'FILE=blocked.ini' 'SECTION=Main' 'PARAM=VersionUpdate' \
+    'VALUE=2.0'
+} >"$work/source/shop-bad/UPDATE.INI"
 mkdir "$work/bin"
 cp "$build/upd" "$work/bin/upd"
 # The publisher signs every update folder; shop-untrusted trusts another key.
@@ -86,11 +96,13 @@ mkdir "$work/keys"
 for key in publisher other; do
   "$build/upd-check" --new-key "$work/keys/$key.pem" "$work/keys/$key.pub.pem" >/dev/null
 done
-for host in "${hosts[@]}"; do
-  "$build/upd-check" --hash "$work/source/$host/UPDATE.INI" >/dev/null
-  "$build/upd-check" --sign "$work/source/$host/UPDATE.INI" --key "$work/keys/publisher.pem" \
-    >/dev/null
-done
+publish() {  # folder: its checksums written, signed by the publisher
+  "$build/upd-check" --hash "$1/UPDATE.INI" >/dev/null
+  "$build/upd-check" --sign "$1/UPDATE.INI" --key "$work/keys/publisher.pem" >/dev/null
+}
+for host in "${hosts[@]}"; do publish "$work/source/$host"; done
+# The update of sequence 1, kept to be offered again after a newer one.
+cp -a "$work/source/shop-good" "$work/source/shop-good-1"
 
 host_vars() {  # host, the name of the key it trusts, the upd installed on it (or none)
   cat <<YAML
@@ -274,10 +286,41 @@ check "shop-good: the application not started once more" \
 check "shop-good: the fetched log.dat is still that run's" \
   test "$log_before" = "$(cat "$work/logs/shop-good/log.dat")"
 
+# --- the next update, at a higher sequence -------------------------------------
+# The same files with a new version entry: shop-good applies it.
+{ release 2
+  printf '%s\n' '[OPER1]' 'TYP=COPY' 'FILE=shop' 'SHUTDOWN=1' \
+    '[OPER2]' 'TYP=INI' 'FILE=shop.ini' 'SECTION=Main' 'PARAM=VersionUpdate' 'VALUE=2.1'
+} >"$work/source/shop-good/UPDATE.INI"
+publish "$work/source/shop-good"
+out=$work/third.out
+status=$(play "$out")
+check "the next update ends with exit code 2, for the other hosts (got $status)" test "$status" = 2
+check "shop-good: the next update applied" test "$(recap "$out" shop-good changed)" -gt 0
+check "shop-good: the next update does not fail" test "$(recap "$out" shop-good failed)" = 0
+check "shop-good: its version entry written" grep -q -x "VersionUpdate=2.1" "$work/shop-good/shop.ini"
+newest_good=$(eventually application_of shop-good || true)
+
+# --- the older update offered again ------------------------------------------------
+rm -rf "$work/source/shop-good"
+cp -a "$work/source/shop-good-1" "$work/source/shop-good"
+older="ESignatureError: Script refused: $work/shop-good/update/UPDATE.INI: older than the update applied here: PRODUCT=shop SEQUENCE=1, and SEQUENCE=2 was applied"
+out=$work/fourth.out
+status=$(play "$out")
+check "the older update ends with exit code 2 (got $status)" test "$status" = 2
+check "shop-good: the older update fails" test "$(recap "$out" shop-good failed)" = 1
+check "shop-good: the message says it is older than the one applied" \
+  grep -q -F "$older" <<<"$(fatal_of "$out" shop-good)"
+check "shop-good: the version entry of the newer update kept" \
+  grep -q -x "VersionUpdate=2.1" "$work/shop-good/shop.ini"
+check "shop-good: the application left running" running "$newest_good"
+
 if ((failures)); then
   echo "--- check run:"; cat "$work/check.out"
   echo "--- first play:"; cat "$work/first.out"
   echo "--- second play:"; cat "$work/second.out"
+  echo "--- third play:"; cat "$work/third.out"
+  echo "--- fourth play:"; cat "$work/fourth.out"
   echo "test-ansible: $failures checks failed" >&2
   exit 1
 fi

@@ -6,11 +6,11 @@
 #include "platform/hash.h"
 #include "platform/state.h"
 
-// A digest, which no folder name can steer elsewhere and no spelling of the
-// same folder in another letter case changes.
-bool StateFileName(const std::string& updateDir, std::string* name, std::string* error) {
+// A digest, which no folder's or product's name can steer elsewhere and no
+// spelling of the same one in another letter case changes.
+bool StateFileName(const std::string& owner, std::string* name, std::string* error) {
   platform::Sha256Digest digest;
-  if (!platform::BytesSha256(UpperAZ(updateDir), &digest, error)) return false;
+  if (!platform::BytesSha256(UpperAZ(owner), &digest, error)) return false;
   *name = Sha256Text(digest).substr(0, 32);
   return true;
 }
@@ -30,6 +30,7 @@ bool PlaceRunState(bool trusted, bool create, const std::string& updateDir, TRun
   }
   std::string folder, name;
   if (!platform::OpenStateFolder(create, &folder, error)) return false;
+  state->folder = folder;
   if (!StateFileName(updateDir, &name, error)) {
     *error = "the state of " + updateDir + " cannot be named: " + *error;
     return false;

@@ -9,6 +9,8 @@
 /// update folder, one pair per update folder.
 struct TRunState {
   bool trusted = false;
+  /// The state folder, ending in a delimiter; empty where no key is trusted.
+  std::string folder;
   std::string journal;
   std::string lock;
   /// The journal a run that trusts no key keeps in the update folder; a
@@ -20,10 +22,11 @@ struct TRunState {
 /// keeps it.
 std::string FolderLockPath(const std::string& updateDir);
 
-/// The name (without its ".journal" or ".lock") that the state folder gives
-/// the files of the update folder updateDir: a digest of its path as the run
-/// uses it. False, with the reason in *error, when it cannot be made.
-bool StateFileName(const std::string& updateDir, std::string* name, std::string* error);
+/// The name (without its ".journal", ".lock" or ".mark") that the state
+/// folder gives the files of what owner names: the update folder's path as
+/// the run uses it, or a product. A digest of the name, letter case a to z
+/// aside. False, with the reason in *error, when it cannot be made.
+bool StateFileName(const std::string& owner, std::string* name, std::string* error);
 
 /// The places for a run on updateDir (ending in a delimiter). In trusted mode
 /// the state folder is opened, and made when create is set; false, with the

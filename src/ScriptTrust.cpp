@@ -1,9 +1,11 @@
 #include "ScriptTrust.h"
 
+#include "Checksum.h"
 #include "Errors.h"
 #include "Script.h"
 #include "UpdateTools.h"
 #include "platform/files.h"
+#include "platform/hash.h"
 #include "platform/signature.h"
 
 namespace {
@@ -74,22 +76,40 @@ TScriptTrust CheckScriptTrust(const TTrustStore& store, const std::string& scrip
   if (!signedByOne)
     return Refused(std::move(trust), "not signed by a trusted key: " + signaturePath +
                                          " holds no signature of it by one");
-  const std::vector<std::string> unchecked = CopiesWithoutChecksum(TIniFile(script, trust.content));
+  const TIniFile checked(script, trust.content);
+  const std::vector<std::string> unchecked = CopiesWithoutChecksum(checked);
   if (!unchecked.empty())
     return Refused(std::move(trust), "signed, but COPY without SHA256 in " + Listed(unchecked));
+  // Without them an older script of the same key could be put back.
+  std::string fault;
+  if (!ReadRelease(checked, &trust.offered.release, &fault))
+    return Refused(std::move(trust), "signed, but " + fault);
+  platform::Sha256Digest digest;
+  if (!platform::BytesSha256(bytes, &digest, &error))
+    return Refused(std::move(trust), "the script cannot be hashed: " + error);
+  trust.offered.sha256 = Sha256Text(digest);
+  trust.offered.keyName = trust.keyName;
   return trust;
 }
 
 void AdmitScript(TGlobalData& run, const TTrustStore& store) {
   TScriptTrust trust = CheckScriptTrust(store, run.FconfigFile);
   if (!trust.keysTrusted) return;
+  std::string reason = trust.reason;
   if (trust.accepted) {
-    run.AddDebugInfo("----:CheckSignature: Script accepted: " + run.FconfigFile +
-                     ", signed by trusted key " + trust.keyName);
-    run.FScriptContent = std::move(trust.content);
-    return;
+    // The mark is raised before anything changes, so that no kill from here
+    // on lets an older script through.
+    const TMarkVerdict verdict = CheckSequence(run.FRunState.folder, trust.offered);
+    if (verdict.refusal.empty()) {
+      run.AddDebugInfo("----:CheckSignature: Script accepted: " + run.FconfigFile +
+                       ", signed by trusted key " + trust.keyName);
+      run.AddDebugInfo("----:CheckSequence: " + DescribeVerdict(verdict, trust.offered));
+      run.FScriptContent = std::move(trust.content);
+      return;
+    }
+    reason = verdict.refusal;
   }
-  const std::string text = "Script refused: " + run.FconfigFile + ": " + trust.reason;
+  const std::string text = "Script refused: " + run.FconfigFile + ": " + reason;
   run.AddDebugInfo("----:CheckSignature: " + text);
   // The application was never closed: starting it again would start it twice.
   run.FRunAppAfterFinish = false;

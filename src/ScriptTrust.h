@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "IniFile.h"
+#include "UpdateMark.h"
 #include "platform/profile.h"
 #include "platform/signature.h"
 
@@ -37,7 +38,7 @@ struct TTrustStore {
 
 TTrustStore ReadTrustStore();
 
-/// What this machine makes of a script.
+/// What this machine's keys make of a script.
 struct TScriptTrust {
   bool keysTrusted = false;  // false: no trusted key, the script runs as it is
   bool accepted = true;
@@ -46,14 +47,20 @@ struct TScriptTrust {
   /// The script's bytes as they were checked, when keys are trusted and the
   /// script was read.
   std::shared_ptr<const platform::ProfileSnapshot> content;
+  /// The mark an accepted script leaves where it runs: its product and
+  /// sequence, the SHA-256 of its bytes, the key's name.
+  TUpdateMark offered;
 };
 
 /// Where keys are trusted, reads the script and its signature once each, and
-/// decides.
+/// decides: a signed script must also bind its new files (SHA256) and name
+/// its product and sequence. The machine's mark is not asked here.
 TScriptTrust CheckScriptTrust(const TTrustStore& store, const std::string& script);
 
 /// The run's rule, before any application is closed: where keys are trusted,
-/// logs the verdict; an accepted script is then run from the checked bytes,
-/// a refused one ends the run (ESignatureError) with nothing changed and no
+/// judges the script by the keys and then by the machine's mark of its
+/// product (UpdateMark.h), which an accepted newer script raises, and logs
+/// the verdict; an accepted script is then run from the checked bytes, a
+/// refused one ends the run (ESignatureError) with nothing changed and no
 /// program started at the finish.
 void AdmitScript(TGlobalData& run, const TTrustStore& store);

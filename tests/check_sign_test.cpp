@@ -1,10 +1,15 @@
 // upd-check --new-key and --sign, the publisher's side of signed updates,
-// and the verdict of --plan on a machine that trusts keys.
+// and the verdict of --plan on a machine that trusts keys: its keys' and its
+// mark's.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
+#include "Checksum.h"
+#include "RunState.h"
+#include "UpdateMark.h"
+#include "platform/hash.h"
 #include "support/CheckRun.h"
 #include "support/Command.h"
 #include "support/EnvGuard.h"
@@ -13,7 +18,9 @@
 namespace {
 
 const std::string kAbc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-const std::string kSigned = "[OPER1]\nTYP=COPY\nFILE=shop\nSHA256=" + kAbc + "\n";
+const std::string kRelease = "[UPDATE]\nPRODUCT=shop\nSEQUENCE=2\n";
+const std::string kSigned = kRelease + "[OPER1]\nTYP=COPY\nFILE=shop\nSHA256=" + kAbc + "\n";
+const std::string kUnplaced = "[OPER1]\nTYP=COPY\nFILE=shop\nSHA256=" + kAbc + "\n";
 
 bool Openssl(const std::vector<std::string>& args) {
   std::vector<std::string> command = {"openssl"};
@@ -71,7 +78,13 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 // Each writes nothing and exits with 2.
 const RefusalCase kRefusals[] = {
     {"CopyWithoutChecksum", kSigned + "[OPER2]\nTYP=COPY\nFILE=other\n", "k.pem"},
-    {"CopyWithEmptyChecksum", "[OPER1]\nTYP=COPY\nFILE=shop\nSHA256=\n", "k.pem"},
+    {"CopyWithEmptyChecksum", kRelease + "[OPER1]\nTYP=COPY\nFILE=shop\nSHA256=\n", "k.pem"},
+    // Without them a machine could be given an older update of the key again.
+    {"WithoutProductAndSequence", kUnplaced, "k.pem"},
+    {"WithoutSequence", "[UPDATE]\nPRODUCT=shop\n" + kUnplaced, "k.pem"},
+    {"WithoutProduct", "[UPDATE]\nSEQUENCE=2\n" + kUnplaced, "k.pem"},
+    {"SequenceZero", "[UPDATE]\nPRODUCT=shop\nSEQUENCE=0\n" + kUnplaced, "k.pem"},
+    {"SequenceInHex", "[UPDATE]\nPRODUCT=shop\nSEQUENCE=$10\n" + kUnplaced, "k.pem"},
     {"KeyMissing", kSigned, "gone.pem"},
     {"PublicKeyGiven", kSigned, "k.pub.pem"},
     {"KeyOfAnotherCurve", kSigned, "p384.pem"},
@@ -99,17 +112,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdCheckSignRefusal, testing::ValuesIn(kRefusals
                            return std::string(info.param.name);
                          });
 
+// A folder signed by k.pem, whose public half lies in trust/, and upd's
+// switches for its plan.
+class UpdCheckPlanSignature : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir / "trust");
+    ASSERT_EQ(RunUpdCheck({"--new-key", "k.pem", "trust/k.pub.pem"}, dir.path()).exitCode, 0);
+    WriteFile(dir / "update/shop", "abc");
+    WriteFile(dir / "update/UPDATE.INI", kSigned);
+    ASSERT_EQ(RunUpdCheck({"--sign", "update/UPDATE.INI", "--key", "k.pem"}, dir.path()).exitCode,
+              0);
+  }
+
+  TempDir dir;
+  const std::vector<std::string> plan = {"--plan", "-f", dir / "update/UPDATE.INI", "-s"};
+};
+
 // Whether the script would be accepted here, and by which key; a refused
 // one is shown doing nothing.
-TEST(UpdCheckPlanSignature, TellsTheVerdictOfTheTrustedKeys) {
-  TempDir dir;
-  std::filesystem::create_directory(dir / "trust");
-  ASSERT_EQ(RunUpdCheck({"--new-key", "k.pem", "trust/k.pub.pem"}, dir.path()).exitCode, 0);
-  WriteFile(dir / "update/shop", "abc");
-  WriteFile(dir / "update/UPDATE.INI", kSigned);
-  ASSERT_EQ(RunUpdCheck({"--sign", "update/UPDATE.INI", "--key", "k.pem"}, dir.path()).exitCode, 0);
-  const std::vector<std::string> plan = {"--plan", "-f", dir / "update/UPDATE.INI", "-s"};
-
+TEST_F(UpdCheckPlanSignature, TellsTheVerdictOfTheTrustedKeys) {
   const CheckRun untrusted = RunUpdCheck(plan, dir.path());
   EXPECT_EQ(untrusted.output.find("signature:"), std::string::npos) << untrusted.output;
 
@@ -131,6 +153,91 @@ TEST(UpdCheckPlanSignature, TellsTheVerdictOfTheTrustedKeys) {
       refused.output.find("upd refuses the script: no process is terminated, no operation runs\n"),
       std::string::npos);
   EXPECT_EQ(refused.output.find("start:"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A signed script must say where it stands among its product's updates; an
+// unsigned one is told that PRODUCT and SEQUENCE do nothing for it (the
+// fixtures in data/check/).
+TEST(UpdCheckSign, TheCheckerTellsOfASignedScriptWithoutItsPlace) {
+  TempDir dir;
+  WriteFile(dir / "UPDATE.INI", kUnplaced);
+  WriteFile(dir / "UPDATE.INI.sig", std::string(64, 's'));
+  CheckRun run = RunUpdCheck({"UPDATE.INI"}, dir.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.output,
+            "UPDATE.INI: error: the script is signed (UPDATE.INI.sig lies beside it), but [UPDATE] "
+            "names no PRODUCT and SEQUENCE: a machine that trusts keys refuses it\n");
+  WriteFile(dir / "UPDATE.INI", kSigned);
+  run = RunUpdCheck({"UPDATE.INI"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "");
+}
+
+// --plan names the product and sequence and, on a machine that trusts keys,
+// the mark they are compared with and what the run does with it; it writes
+// no mark itself.
+TEST_F(UpdCheckPlanSignature, ShowsTheMarkTheSequenceIsComparedWith) {
+  const EnvGuard state("UPD_STATE_DIR", dir / "state");
+
+  CheckRun run = RunUpdCheck(plan, dir.path());
+  EXPECT_NE(run.output.find("\nrelease: PRODUCT=shop SEQUENCE=2 (no key is trusted here: nothing "
+                            "compares them)\n"),
+            std::string::npos)
+      << run.output;
+
+  const EnvGuard trust("UPD_TRUSTED_KEYS", dir / "trust");
+  std::string name, error;
+  ASSERT_TRUE(StateFileName("shop", &name, &error)) << error;
+  const std::string mark = dir / ("state/" + name + ".mark");
+  run = RunUpdCheck(plan, dir.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.output.find("\nmark: PRODUCT=shop SEQUENCE=2, the first update of shop here: the "
+                            "mark is set in " +
+                            mark + "\nstart: "),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(PathExists(dir / "state"));
+
+  platform::Sha256Digest digest;
+  ASSERT_TRUE(platform::BytesSha256(kSigned, &digest, &error)) << error;
+  const std::string mine = Sha256Text(digest), other(64, '0');
+  struct Case {
+    uint32_t applied;
+    std::string sha256;
+    std::string shown;  // the plan's line after "mark: "
+  };
+  const Case cases[] = {
+      {1, other,
+       "PRODUCT=shop SEQUENCE=2, above SEQUENCE=1 applied here: the mark in " + mark +
+           " is raised"},
+      {2, mine, "PRODUCT=shop SEQUENCE=2, the update applied here (" + mark + "): it runs again"},
+      {2, other,
+       "refused: another script under the sequence of the update applied here: "
+       "PRODUCT=shop SEQUENCE=2 was applied as the script of SHA-256 " +
+           other + ", this one is " + mine + " (" + mark +
+           "); a new update takes a higher SEQUENCE"},
+      {3, other,
+       "refused: older than the update applied here: PRODUCT=shop SEQUENCE=2, and "
+       "SEQUENCE=3 was applied (" +
+           mark + ")"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(mark, RenderMark({{"shop", c.applied}, c.sha256, "k.pub.pem"}));
+    run = RunUpdCheck(plan, dir.path());
+    const bool refused = c.shown.starts_with("refused");
+    EXPECT_EQ(run.exitCode, refused ? 2 : 0);
+    EXPECT_NE(run.output.find("\nmark: " + c.shown + "\n" +
+                              (refused ? "upd refuses the script: no process is terminated, no "
+                                         "operation runs\n"
+                                       : "start: ")),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(ReadFile(mark), RenderMark({{"shop", c.applied}, c.sha256, "k.pub.pem"}));
+  }
 }
 
 }  // namespace

@@ -279,7 +279,8 @@ TEST(MakeSigned, MadeAndSignedFolderRunsWhereTheKeyIsTrusted) {
     ASSERT_EQ(s.Read("app/update/UPDATE.INI.sig").size(), 64u);
 
     // The machine trusts the publisher's key.
-    std::map<std::string, std::string> env = {{"UPD_TRUSTED_KEYS", s.Path("trust")}};
+    std::map<std::string, std::string> env = {{"UPD_TRUSTED_KEYS", s.Path("trust")},
+                                              {"UPD_STATE_DIR", "{ROOT}state"}};
     const std::string trusted = "HKEY_LOCAL_MACHINE\\SOFTWARE\\upd\\TrustedKeys";
     if (UnderWine())
       WineSession::Get().Run({"reg", "add", trusted, "/v", "publisher", "/t", "REG_SZ", "/d",

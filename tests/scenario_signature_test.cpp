@@ -176,6 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SignatureScenario, testing::ValuesIn(kCases),
 TEST(SignatureScenario, TheRunReadsTheCheckedBytes) {
   Scenario s;
   s.Write("app/update/UPDATE.INI",
+          "[UPDATE]\nPRODUCT=shop\nSEQUENCE=1\n"
           "[OPER1]\nTYP=INI\nFILE=update/UPDATE.INI\nSECTION=OPER2\nPARAM=VALUE\nVALUE=changed\n"
           "[OPER2]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=Version\nVALUE=signed\n");
   Sign(s, "a");

@@ -258,8 +258,8 @@ TEST_P(JournalSecrets, AreNotTold) {
   const bool trusted = GetParam();
   s.Write("app/update/shop", kNew);
   s.Write("app/update/UPDATE.INI",
-          "[UPDATE]\nATOMIC=1\n[OPER1]\nTYP=COPY\nFILE=shop\n[OPER2]\nTYP=INI\nFILE=shop.ini\n"
-          "SECTION=Main\nPARAM=VersionUpdate\nVALUE=2.0\n");
+          "[UPDATE]\nATOMIC=1\nPRODUCT=shop\nSEQUENCE=1\n[OPER1]\nTYP=COPY\nFILE=shop\n"
+          "[OPER2]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\nPARAM=VersionUpdate\nVALUE=2.0\n");
   ASSERT_EQ(RunCommand({UPD_CHECK_BINARY, "--hash", s.Path("app/update/UPDATE.INI")},
                        CurrentEnvironment(), 30s)
                 .exitCode,
@@ -267,14 +267,15 @@ TEST_P(JournalSecrets, AreNotTold) {
   if (trusted) Sign(s, "a");
   s.Write("app/shop.ini", "[Main]\npassword=hunter2\n");
   ::chmod(s.Path("app/shop.ini").c_str(), 0600);
-  // Killed at its first change, once the journal is written.
+  // Killed at its first move, once the journal is written (a trusted run
+  // renames its update mark into place before it).
   const std::vector<std::string> killer = {"strace",
                                            "-qq",
                                            "-o",
                                            s.Path("trace.txt"),
                                            "-e",
                                            "trace=renameat2,rename",
-                                           "--inject=renameat2,rename:signal=KILL"};
+                                           "--inject=renameat2:signal=KILL"};
   const std::map<std::string, std::string> noTrust = {{"UPD_STATE_DIR", s.Path("state")}};
   std::map<std::string, std::string> env = trusted ? trust.env() : noTrust;
   env.insert(kTracedEnvironment.begin(), kTracedEnvironment.end());

@@ -12,6 +12,7 @@
 #include "RunSettings.h"
 #include "Script.h"
 #include "ScriptTrust.h"
+#include "UpdateMark.h"
 #include "check/Progress.h"
 #include "check/Releases.h"
 #include "check/ScriptCheck.h"
@@ -87,14 +88,6 @@ bool Inside(const std::string& path, const std::string& folder) {
          path[folder.size()] == platform::PathDelimiter();
 }
 
-// A positive integer of the script's number rule, written plainly.
-bool PlainPositive(const std::string& text) {
-  if (text.empty() || text.size() > 10 || text[0] == '0') return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return std::stoull(text) <= 2147483647ull;
-}
-
 class Maker {
  public:
   Maker(std::ostream& out, std::ostream& err, std::ostream* progress, const TMakeRequest& r)
@@ -110,7 +103,9 @@ class Maker {
     if (refused_.empty()) CheckScriptEntries();
     if (!refused_.empty()) return Refused();
     Made made;
-    if (!Write(made) || !Verify() || !Sign()) {
+    // Signed before it is checked, so that the check sees the script as
+    // machines will: signed, its PRODUCT and SEQUENCE compared there.
+    if (!Write(made) || !Sign() || !Verify()) {
       progress_.Clear();
       err_ << "upd-check --make: nothing made\n";
       return 2;
@@ -142,8 +137,8 @@ class Maker {
       Refuse(
           "--key, --product and --sequence go together: a signed script carries its product "
           "and sequence");
-    if (!r_.sequence.empty() && !PlainPositive(r_.sequence))
-      Refuse("--sequence " + r_.sequence + " is no whole number from 1 to 2147483647");
+    if (!r_.sequence.empty() && !ParseSequence(r_.sequence))
+      Refuse("--sequence " + r_.sequence + " is no " + kSequenceRule);
     if (const auto& v = r_.versionEntry) {
       if (v->file.empty()) Refuse("--version-entry names no INI file");
       if (!platform::ProfileEntryStorable(v->section, v->param, v->value))
@@ -357,7 +352,8 @@ class Maker {
       platform::Sha256Stream hasher;
       platform::Sha256Digest digest;
       std::string error;
-      if (!hasher.Start(&error)) return Fail("cannot hash " + newLabel_ + JoinPath(c.path) + ": " + error);
+      if (!hasher.Start(&error))
+        return Fail("cannot hash " + newLabel_ + JoinPath(c.path) + ": " + error);
       const std::string from = Join(new_, JoinPath(c.path));
       const bool copied = platform::CopyToNewFile(
           from, to,

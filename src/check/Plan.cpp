@@ -14,6 +14,7 @@
 #include "RunState.h"
 #include "Script.h"
 #include "ScriptTrust.h"
+#include "UpdateMark.h"
 #include "UpdateTools.h"
 #include "check/SelfWrite.h"
 #include "platform/files.h"
@@ -172,8 +173,9 @@ class Planner {
     out_ << "  replaces ("
          << (oldThere ? "there" : "missing, the file is installed for the first time")
          << "): " << t.LOldFile << "\n";
-    const std::string backup = ChooseBackupFile(
-        t.backupFile, [this](const std::string& path) { return There(path) || platform::NameTaken(path); });
+    const std::string backup = ChooseBackupFile(t.backupFile, [this](const std::string& path) {
+      return There(path) || platform::NameTaken(path);
+    });
     if (backup != t.backupFile)
       out_ << "  backup (the name _" << t.LFileName
            << " is taken, by a file of the application's own or one a run left, which stays; "
@@ -328,19 +330,42 @@ class Planner {
 
 namespace {
 
+const char* const kRefused =
+    "upd refuses the script: no process is terminated, no operation runs\n";
+
 // Whether this machine's trusted keys admit the script; false when upd
 // would refuse it. Without a trusted key nothing is said: the run is as it
 // always was.
-bool PrintTrust(std::ostream& out, const TTrustStore& store, const std::string& script) {
-  const TScriptTrust trust = CheckScriptTrust(store, script);
+bool PrintTrust(std::ostream& out, const TScriptTrust& trust) {
   if (!trust.keysTrusted) return true;
-  if (trust.accepted) {
+  if (trust.accepted)
     out << "signature: accepted, signed by trusted key " << trust.keyName << "\n";
-  } else {
-    out << "signature: refused: " << trust.reason << "\n"
-        << "upd refuses the script: no process is terminated, no operation runs\n";
-  }
+  else
+    out << "signature: refused: " << trust.reason << "\n" << kRefused;
   return trust.accepted;
+}
+
+// The script's product and sequence and, where keys are trusted, the mark
+// of this machine they are compared with; false when upd would refuse the
+// script by it. Nothing is written: the run sets the mark.
+bool PrintRelease(std::ostream& out, const TIniFile& script, const TScriptTrust& trust,
+                  const TRunState& state) {
+  TRelease release;
+  std::string fault;
+  if (!trust.keysTrusted) {
+    if (ReadRelease(script, &release, &fault))
+      out << "release: " << script_key::kProduct << "=" << release.product << " "
+          << script_key::kSequence << "=" << release.sequence
+          << " (no key is trusted here: nothing compares them)\n";
+    return true;
+  }
+  const TMarkVerdict verdict = JudgeByMark(state.folder, trust.offered);
+  if (!verdict.refusal.empty()) {
+    out << "mark: refused: " << verdict.refusal << "\n" << kRefused;
+    return false;
+  }
+  out << "mark: " << DescribeVerdict(verdict, trust.offered) << "\n";
+  return true;
 }
 
 }  // namespace
@@ -359,10 +384,11 @@ int PrintPlan(std::ostream& out, const std::vector<std::string>& updArguments,
   if (!readable)
     out << "script: " << settings.FconfigFile << " cannot be read (" << error
         << "): upd runs no operation\n";
-  const TTrustStore trust = ReadTrustStore();
-  if (!PrintTrust(out, trust, settings.FconfigFile)) return 2;
+  const TTrustStore store = ReadTrustStore();
+  const TScriptTrust trust = CheckScriptTrust(store, settings.FconfigFile);
+  if (!PrintTrust(out, trust)) return 2;
   TRunState state;
-  if (!PlaceRunState(trust.trusted, false, settings.FUpdateDir, &state, &error)) {
+  if (!PlaceRunState(store.trusted, false, settings.FUpdateDir, &state, &error)) {
     out << "state: " << error << "\n"
         << "upd does nothing: no process is terminated, no operation runs\n";
     return 2;
@@ -370,6 +396,7 @@ int PrintPlan(std::ostream& out, const std::vector<std::string>& updArguments,
   if (state.trusted)
     out << "state: the journal and the run lock lie in the state folder: " << state.journal << ", "
         << state.lock << "\n";
+  if (!PrintRelease(out, TIniFile(settings.FconfigFile, trust.content), trust, state)) return 2;
   Planner(out, settings, state).Run();
   return readable ? 0 : 2;
 }

@@ -16,7 +16,9 @@
 #include "RunSettings.h"
 #include "RunState.h"
 #include "Script.h"
+#include "ScriptTrust.h"
 #include "Text.h"
+#include "UpdateMark.h"
 #include "check/SelfWrite.h"
 #include "platform/path.h"
 #include "platform/profile.h"
@@ -96,6 +98,7 @@ class Checker {
   std::vector<Diagnostic> Run() {
     CheckDuplicates();
     CheckRunOrder();
+    CheckRelease();
     for (const TOperation& operation : operations_) CheckOperation(operation);
     std::stable_sort(found_.begin(), found_.end(),
                      [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
@@ -233,6 +236,40 @@ class Checker {
                  std::string(" makes the script one unit only when it is ") +
                  "neither empty nor 0: write 1 or 0");
       }
+    }
+  }
+
+  // PRODUCT and SEQUENCE: a machine that trusts keys compares them with
+  // its mark of the product, and refuses a signed script without them; a
+  // script without a signature they do nothing for.
+  void CheckRelease() {
+    using namespace script_key;
+    const ProfileSection* section = Listed(kUpdateSection);
+    const std::string signature = SignatureFilePath(script_.FileName());
+    const std::string product = script_.ReadString(kUpdateSection, kProduct, "");
+    const std::string sequence = script_.ReadString(kUpdateSection, kSequence, "");
+    const bool validSequence = sequence.empty() || ParseSequence(sequence);
+    if (!validSequence)
+      Error(LineOf(*section, kSequence), Quoted(kSequence, sequence) + " is no " + kSequenceRule +
+                                             ": a machine that trusts keys refuses the script");
+    if (platform::FileExists(signature)) {
+      if (product.empty() || sequence.empty())
+        Error(section ? section->line : 0,
+              "the script is signed (" + ExtractFileName(signature) + " lies beside it), but [" +
+                  kUpdateSection + "] names no " +
+                  (product.empty() && sequence.empty() ? std::string(kProduct) + " and " + kSequence
+                   : product.empty()                   ? kProduct
+                                                       : kSequence) +
+                  ": a machine that trusts keys refuses it");
+      return;
+    }
+    for (const char* key : {kProduct, kSequence}) {
+      const ProfileKey* listed = section ? ListedKey(*section, key) : nullptr;
+      if (!listed || (std::string_view(key) == kSequence && !validSequence)) continue;
+      Warn("PRODUCT or SEQUENCE in a script without a signature", listed->line,
+           std::string(key) + " does nothing here: no signature lies beside the script (" +
+               ExtractFileName(signature) +
+               "), and a machine compares the sequence of a signed script alone");
     }
   }
 

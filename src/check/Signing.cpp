@@ -5,6 +5,7 @@
 
 #include "IniFile.h"
 #include "ScriptTrust.h"
+#include "UpdateMark.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/signature.h"
@@ -32,7 +33,15 @@ int SignScript(std::ostream& out, std::ostream& err, const std::string& script,
   const std::vector<std::string> unchecked = CopiesWithoutChecksum(reader);
   for (const std::string& section : unchecked)
     err << script << ": [" << section << "] COPY without SHA256 (run upd-check --hash first)\n";
-  if (!unchecked.empty()) {
+  // A machine that trusts keys refuses a signed script that does not say
+  // where it stands among its product's updates.
+  TRelease release;
+  std::string fault;
+  const bool placed = ReadRelease(reader, &release, &fault);
+  if (!placed)
+    err << script << ": " << fault << " (a signed script names its product and a sequence "
+        << "raised with every update)\n";
+  if (!unchecked.empty() || !placed) {
     err << script << ": not signed\n";
     return 2;
   }

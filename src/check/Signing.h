@@ -10,7 +10,8 @@ int MakeSigningKey(std::ostream& out, std::ostream& err, const std::string& priv
 
 /// Signs the script's exact bytes, read once, with the private key and
 /// writes the signature crash-safely to SCRIPT.sig. Writes nothing and
-/// returns 2 when the script or the key cannot be read, or a COPY section
-/// that runs has no SHA256; else 0.
+/// returns 2 when the script or the key cannot be read, a COPY section
+/// that runs has no SHA256, or [UPDATE] names no PRODUCT or no SEQUENCE
+/// that is one; else 0.
 int SignScript(std::ostream& out, std::ostream& err, const std::string& script,
                const std::string& privateKeyPath);

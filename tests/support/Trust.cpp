@@ -59,12 +59,13 @@ Trust::~Trust() {
   if (UnderWine()) WineSession::Get().Run({"reg", "delete", kTrustedKeysKey, "/f", "/reg:64"});
 }
 
-void LayOut(const Scenario& s) {
+void LayOut(const Scenario& s, const std::string& product, int sequence) {
   s.Write("app/shop.ini", "");
   s.Write("app/update/shop", kNew);
   s.Write("app/update/UPDATE.INI",
-          "[OPER1]\nTYP=COPY\nFILE=shop\n[OPER2]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\n"
-          "PARAM=VersionUpdate\nVALUE=2.0\n");
+          "[UPDATE]\nPRODUCT=" + product + "\nSEQUENCE=" + std::to_string(sequence) +
+              "\n[OPER1]\nTYP=COPY\nFILE=shop\n[OPER2]\nTYP=INI\nFILE=shop.ini\nSECTION=Main\n"
+              "PARAM=VersionUpdate\nVALUE=2.0\n");
   ASSERT_EQ(RunUpdCheck({"--hash", s.Path("app/update/UPDATE.INI")}, s.Path("")).exitCode, 0);
 }
 

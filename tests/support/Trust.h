@@ -42,8 +42,9 @@ class Trust {
 extern const std::string kNew;
 
 /// One COPY of app/update/shop (kNew) with its checksum written by
-/// upd-check, then the version entry into app/shop.ini (made empty).
-void LayOut(const Scenario& s);
+/// upd-check, then the version entry into app/shop.ini (made empty); the
+/// product and sequence in [UPDATE], as a signed script carries them.
+void LayOut(const Scenario& s, const std::string& product = "shop", int sequence = 1);
 
 /// Signs app/update/UPDATE.INI with the named key.
 void Sign(const Scenario& s, const std::string& key);

@@ -421,16 +421,16 @@ void RegistryUndo() {
   ::RegDeleteKeyExA(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, 0);
 }
 
-// The lock of a folder, held by a second process of this program (see main):
-// not to be had while it lives, in any spelling of the folder; free once the
-// system has ended it.
+// The lock of a folder (its file upd.lock), held by a second process of this
+// program (see main): not to be had while it lives, in any spelling of the
+// path; free once the system has ended it, and gone once let go.
 void RunLocks(const std::string& dir) {
   const std::string folder = dir + "tool";
   ::CreateDirectoryA(folder.c_str(), nullptr);
   UniqueEvent held(::CreateEventA(nullptr, TRUE, FALSE, kHeldEvent));
   char self[MAX_PATH];
   ::GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string line = std::string("\"") + self + "\" --hold \"" + folder + "\"";
+  std::string line = std::string("\"") + self + "\" --hold \"" + folder + "\\upd.lock\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
@@ -443,8 +443,8 @@ void RunLocks(const std::string& dir) {
   platform::RunLock lock;
   std::string error;
   const DWORD start = ::GetTickCount();
-  Check(!lock.Acquire(platform::AnsiUpperCase(folder) + "\\", std::chrono::milliseconds(300),
-                      &error) &&
+  Check(!lock.Acquire(platform::AnsiUpperCase(folder) + "\\UPD.LOCK",
+                      std::chrono::milliseconds(300), &error) &&
             !error.empty(),
         "the lock is refused while another process holds it");
   Check(::GetTickCount() - start >= 250, "refused once the wait has run out");
@@ -452,8 +452,11 @@ void RunLocks(const std::string& dir) {
   ::WaitForSingleObject(child.hProcess, 30000);
   ::CloseHandle(child.hThread);
   ::CloseHandle(child.hProcess);
-  Check(lock.Acquire(folder, std::chrono::milliseconds(5000), &error),
-        "the lock is taken once its holder was ended: " + error);
+  {
+    platform::RunLock taken;
+    Check(taken.Acquire(folder + "\\upd.lock", std::chrono::milliseconds(5000), &error),
+          "the lock is taken once its holder was ended: " + error);
+  }
   WIN32_FIND_DATAA found;
   HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
   int entries = 0;
@@ -462,9 +465,10 @@ void RunLocks(const std::string& dir) {
     while (::FindNextFileA(search, &found));
     ::FindClose(search);
   }
-  Check(entries == 2, "nothing is made in the folder (only . and ..)");
+  Check(entries == 2, "nothing is left in the folder (only . and ..)");
   platform::RunLock missing;
-  Check(!missing.Acquire(dir + "none", std::chrono::milliseconds(0), &error) && !error.empty(),
+  Check(!missing.Acquire(dir + "none\\upd.lock", std::chrono::milliseconds(0), &error) &&
+            !error.empty(),
         "a missing folder has no lock");
 }
 
