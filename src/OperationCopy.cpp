@@ -172,11 +172,13 @@ bool TUpdateObj::ProcessOperationCopy(const std::string& section, bool* placed) 
 
   // "_" and the name, unless a file has it already: an application may ship
   // such a file, and a run that this one does not know of may have left one.
+  // Asked once: most replacements find it free, and so need no other name.
   const auto kept = FBackupFiles.find(LOldFile);
-  if (kept == FBackupFiles.end()) RemoveLeftoverBackups(targets);
-  const std::string backupFile = kept != FBackupFiles.end()
-                                     ? kept->second
-                                     : ChooseBackupFile(targets.backupFile, platform::NameTaken);
+  const bool taken = kept == FBackupFiles.end() && platform::NameTaken(targets.backupFile);
+  if (taken) RemoveLeftoverBackups(targets);
+  const std::string backupFile = kept != FBackupFiles.end() ? kept->second
+                                 : taken ? ChooseBackupFile(targets.backupFile, platform::NameTaken)
+                                         : targets.backupFile;
   // At every step the old file is under its name or the backup name, and the
   // new file under its own name or the old file's name.
   bool inPlace = false;
