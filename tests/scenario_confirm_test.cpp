@@ -75,7 +75,8 @@ int LogIndex(const Scenario& s, const std::string& start) {
 bool AppNoted(const Scenario& s, const std::string& line, seconds within = seconds(15)) {
   const auto until = std::chrono::steady_clock::now() + within;
   for (;;) {
-    if (s.Read("sampleapp.log").find(line + "\n") != std::string::npos) return true;
+    // A Windows program writes its lines with CR LF.
+    if (s.ReadIni("sampleapp.log").find(line + "\n") != std::string::npos) return true;
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(milliseconds(20));
   }

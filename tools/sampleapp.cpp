@@ -47,7 +47,8 @@ int main() {
     return 3;
   }
   if (start == "crash") {
-    int* volatile nowhere = nullptr;
+    // Volatile both, or the compiler drops a store that nothing reads.
+    volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
   }
   if (start == "exit0") return 0;
