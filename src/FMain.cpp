@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "Confirmation.h"
 #include "Errors.h"
 #include "IniFile.h"
 #include "Script.h"
@@ -83,8 +84,7 @@ void TFrmMain::WykonajPlikKonfiguracyjny(const std::string& path) {
   // operation stands on its own, as always.
   std::optional<TTransaction> unit;
   if (RunsAsOneUnit(script)) {
-    unit.emplace(script, GlobalData->FAppDir, GlobalData->ToolDirectory(),
-                 GlobalData->FRunState);
+    unit.emplace(script, GlobalData->FAppDir, GlobalData->ToolDirectory(), GlobalData->FRunState);
     unit->Begin();
     update.FKeepBackups = true;
     update.FBackupFiles = unit->BackupFiles();
@@ -106,7 +106,14 @@ void TFrmMain::WykonajPlikKonfiguracyjny(const std::string& path) {
     }
     return true;
   });
-  if (unit) unit->Commit(end);
+  if (unit) {
+    // A unit that asks for a watch is kept only once the application it
+    // updated has come up: the finish starts it, then commits or rolls back.
+    if (const std::optional<int32_t> seconds = ConfirmationWatch(script))
+      GlobalData->FConfirmation.emplace(unit->Apply(end), *seconds);
+    else
+      unit->Commit(end);
+  }
   SetStatus("Akualizacja zakończona.");
 }
 

@@ -118,8 +118,7 @@ std::vector<std::string> Fields(const TJournalStep& step) {
       return {RootName(step.root), step.path};
     case TJournalStep::kRegValue:
       if (!step.existed) return {RootName(step.root), step.path, step.name, existed};
-      return {RootName(step.root), step.path, step.name, std::to_string(step.type),
-              Hex(step.data)};
+      return {RootName(step.root), step.path, step.name, std::to_string(step.type), Hex(step.data)};
   }
   return {};
 }
@@ -197,6 +196,17 @@ bool ParseStep(const std::vector<std::string>& f, TJournalStep* step) {
   return false;
 }
 
+// The deadline of a whole confirm line; nothing for any other line.
+std::optional<int64_t> ConfirmLine(const std::string& line) {
+  const std::vector<std::string> fields = SplitLine(line);
+  if (fields.size() != 2 || fields[0] != "confirm" || fields[1].empty()) return std::nullopt;
+  int64_t by = 0;
+  const char* end = fields[1].data() + fields[1].size();
+  const auto [ptr, failure] = std::from_chars(fields[1].data(), end, by);
+  if (failure != std::errc() || ptr != end) return std::nullopt;
+  return by;
+}
+
 }  // namespace
 
 std::string RenderJournal(const TJournal& journal) {
@@ -211,8 +221,13 @@ std::string RenderJournal(const TJournal& journal) {
     text += "\n";
   }
   text += "end\n";
+  if (journal.confirmBy) text += JournalAwaiting(*journal.confirmBy);
   if (journal.committed) text += kJournalCommitted;
   return text;
+}
+
+std::string JournalAwaiting(int64_t confirmBy) {
+  return "confirm\t" + std::to_string(confirmBy) + "\n";
 }
 
 bool JournalUnfinished(const std::string& text) {
@@ -230,12 +245,20 @@ std::optional<TJournal> ParseJournal(const std::string& text, std::string* error
   };
   if (lines.empty() || lines[0] != kHeader) return fail(1, "not a journal of this version");
   const auto end = std::find(lines.begin(), lines.end(), "end");
-  if (end == lines.end()) return fail(lines.size() + 1, "the journal does not end with its last line");
+  if (end == lines.end())
+    return fail(lines.size() + 1, "the journal does not end with its last line");
   TJournal journal;
-  // Exactly the one line, whole, commits; a part of it is a commit cut short.
   const size_t after = static_cast<size_t>(end - lines.begin()) + 1;
-  journal.committed = after + 1 == lines.size() && lines[after] == "committed" &&
-                      start == text.size();
+  size_t commit = after;
+  if (commit < lines.size()) {
+    if (std::optional<int64_t> by = ConfirmLine(lines[commit])) {
+      journal.confirmBy = by;
+      ++commit;
+    }
+  }
+  // Exactly the one line, whole, commits; a part of it is a commit cut short.
+  journal.committed =
+      commit + 1 == lines.size() && lines[commit] == "committed" && start == text.size();
   for (size_t i = 1; i + 1 < after; ++i) {
     std::vector<std::string> fields = SplitLine(lines[i]);
     for (std::string& field : fields) {

@@ -23,14 +23,21 @@
 //   regvalue	HKEY_CURRENT_USER	Software\Shop	Version	1	312E3000
 //   regvalue	HKEY_CURRENT_USER	Software\Shop	Build	absent
 //   end
+//   confirm	1767225600                 every operation is done, and the run
+//                                     awaits the confirmation of the started
+//                                     application until then (seconds since
+//                                     1970, UTC); only with [UPDATE] CONFIRM
 //   committed                        added once every operation is done
+//                                     (and the start confirmed)
 //
 // Fields are separated by tabs; in a field, '%', tab, line breaks and the
 // other control characters are written as %XX. Steps are undone in reverse.
 // The journal is written and synced before the first change, so one without
 // its "end" line was cut short before anything was changed. The commit is
-// the one line added after it; anything else there is a commit cut short,
-// before any backup was removed.
+// the one line added after it, or after the whole confirm line; anything
+// else there is a commit cut short, before any backup was removed. A run
+// that awaits its confirmation and dies is never committed: the next start
+// rolls it back.
 
 /// One change of the run and what it needs to be undone.
 struct TJournalStep {
@@ -52,6 +59,10 @@ struct TJournal {
   bool committed = false;
   std::string script;
   std::vector<TJournalStep> steps;
+  /// When every operation was done and the run awaited the confirmation of
+  /// the application it started: the end of that watch, in seconds since
+  /// 1970 (UTC).
+  std::optional<int64_t> confirmBy;
 };
 
 /// The journal as text, in the form above.
@@ -59,6 +70,10 @@ std::string RenderJournal(const TJournal& journal);
 
 /// What the commit adds to the journal.
 inline constexpr const char* kJournalCommitted = "committed\n";
+
+/// What a run adds to the journal once every operation is done, when it
+/// awaits the confirmation of the started application until confirmBy.
+std::string JournalAwaiting(int64_t confirmBy);
 
 /// Whether the text lacks the line that ends the steps: a journal cut short
 /// while it was written, before the run changed anything.

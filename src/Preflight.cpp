@@ -25,6 +25,11 @@ class Preflight {
   }
 
   TPreflight Run() {
+    const std::string confirm = ConfirmValue(script_);
+    if (!confirm.empty() && !ConfirmSeconds(confirm))
+      result_.findings.push_back(std::string(kUpdateSection) + ": " + kConfirm +
+                                 " is no number of seconds from 1 to " +
+                                 std::to_string(kConfirmMaxSeconds) + ":" + confirm);
     WalkOperations(script_, [this](const TOperation& operation) {
       result_.operations = operation.number;
       prefix_ = operation.section + ": ";

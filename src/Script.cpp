@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "NumberText.h"
+
 namespace {
 
 using namespace script_key;
@@ -61,7 +63,26 @@ unsigned long long WalkOperations(const TIniFile& script,
   }
 }
 
+namespace {
+
+// A key of [UPDATE] that switches on with any value but empty and "0".
+std::string SwitchValue(const TIniFile& script, const char* key) {
+  std::string value = script.ReadString(kUpdateSection, key, "");
+  return value == "0" ? std::string() : value;
+}
+
+}  // namespace
+
 bool RunsAsOneUnit(const TIniFile& script) {
-  const std::string atomic = script.ReadString(kUpdateSection, kAtomic, "");
-  return !atomic.empty() && atomic != "0";
+  return !SwitchValue(script, kAtomic).empty() || !ConfirmValue(script).empty();
+}
+
+std::string ConfirmValue(const TIniFile& script) {
+  return SwitchValue(script, kConfirm);
+}
+
+std::optional<int32_t> ConfirmSeconds(const std::string& value) {
+  const std::optional<int32_t> seconds = ReadIntegerValue(value);
+  if (!seconds || *seconds < 1 || *seconds > kConfirmMaxSeconds) return std::nullopt;
+  return seconds;
 }

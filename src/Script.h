@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,16 +28,31 @@ inline constexpr const char* kKey = "KEY";
 inline constexpr const char* kOper = "OPER";
 inline constexpr const char* kFieldName = "FIELDNAME";
 /// The section of settings for the whole script, and its keys: whether it
-/// is one unit, and the product and sequence a signed script carries.
+/// is one unit, the seconds the started application is watched before the
+/// unit is kept, and the product and sequence a signed script carries.
 inline constexpr const char* kUpdateSection = "UPDATE";
 inline constexpr const char* kAtomic = "ATOMIC";
+inline constexpr const char* kConfirm = "CONFIRM";
 inline constexpr const char* kProduct = "PRODUCT";
 inline constexpr const char* kSequence = "SEQUENCE";
 }  // namespace script_key
 
-/// Whether the script is one unit, all or nothing: [UPDATE] ATOMIC holds a
-/// value other than empty and "0".
+/// Whether the script is one unit, all or nothing: [UPDATE] ATOMIC, or
+/// CONFIRM, holds a value other than empty and "0".
 bool RunsAsOneUnit(const TIniFile& script);
+
+/// The longest watch that CONFIRM may ask for: the run holds its update
+/// folder meanwhile.
+inline constexpr int32_t kConfirmMaxSeconds = 3600;
+
+/// [UPDATE] CONFIRM as written; empty when it asks for no watch (missing,
+/// empty or "0").
+std::string ConfirmValue(const TIniFile& script);
+
+/// The seconds of the watch a CONFIRM value asks for: a whole number from 1
+/// to kConfirmMaxSeconds, read as the script reads numbers; nothing for any
+/// other value.
+std::optional<int32_t> ConfirmSeconds(const std::string& value);
 
 /// What an operation section does, by its TYP.
 enum class TOperationType { kCopy, kIni, kReg, kDelete, kNone };

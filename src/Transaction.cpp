@@ -6,6 +6,7 @@
 #include "PathText.h"
 #include "RunSettings.h"
 #include "UpdateTools.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 
@@ -290,44 +291,69 @@ bool TTransaction::Admit(const TOperation& operation) {
 }
 
 void TTransaction::Fail(const std::string& section, const std::string& reason) {
-  Log("PROC:Rollback: " + section + " failed: " + reason);
-  const size_t failed = UndoAll(journal_);
+  RollBack({journal_, journalPath_}, section, reason);
+}
+
+void TTransaction::RollBack(const TAppliedUnit& unit, const std::string& what,
+                            const std::string& reason) {
+  Log("PROC:Rollback: " + what + " failed: " + reason);
+  const size_t failed = UndoAll(unit.journal);
   // Neither a restart nor anything else of the run's end follows a roll back.
   GlobalData->FRestartWindows = false;
-  const std::string& path = journalPath_;
+  const std::string& path = unit.path;
   std::string error;
-  if (failed || !SyncFolders(journal_, &error)) {
+  if (failed || !SyncFolders(unit.journal, &error)) {
     if (!failed) Log(kRollback + "Not durable:" + error);
     Log(kRollback + "Incomplete, the journal stays:" + path);
     KeepTheApplicationStopped();
-    throw EUpdateFailed(section + " failed (" + reason + "); changes that could not be undone: " +
+    throw EUpdateFailed(what + " failed (" + reason + "); changes that could not be undone: " +
                         std::to_string(failed ? failed : 1) + ", see " + path);
   }
   if (!platform::RemoveFile(path, &error))
     Log(kRollback + "Journal not removed:" + path + ": " + error);
   Log(kRollback + "Complete");
-  throw EUpdateFailed(section + " failed (" + reason + "); every change of the run was undone");
+  throw EUpdateFailed(what + " failed (" + reason + "); every change of the run was undone");
 }
 
 void TTransaction::Commit(unsigned long long end) {
+  TAppliedUnit unit = Apply(end);
+  Commit(unit);
+}
+
+TAppliedUnit TTransaction::Apply(unsigned long long end) {
   if (end != preflight_.operations + 1)
     Fail(OperationSectionName(end), "the script changed after the pre-flight");
   std::string error;
   // The files put in place held their data on disk before they were moved;
   // the moves that put them there are durable before the mark says so.
   if (!SyncFolders(journal_, &error)) Fail("Commit", error + " cannot be synced");
-  journal_.committed = true;
-  const std::string& path = journalPath_;
+  return {journal_, journalPath_};
+}
+
+void TTransaction::AwaitConfirmation(TAppliedUnit& unit, int64_t by) {
+  std::string error;
+  // A line cut short reads as none: the run is then rolled back as one that
+  // was never confirmed, which is what it is.
+  if (!platform::WriteFileSynced(unit.path, JournalAwaiting(by), true, &error))
+    RollBack(unit, "Confirm", "the journal " + unit.path + " cannot be written: " + error);
+  unit.journal.confirmBy = by;
+}
+
+void TTransaction::Commit(TAppliedUnit& unit) {
+  TJournal& journal = unit.journal;
+  const std::string& path = unit.path;
+  std::string error;
+  journal.committed = true;
   if (!platform::WriteFileSynced(path, kJournalCommitted, true, &error)) {
     // The mark may be on disk all the same: the journal is made whole again
     // without it, so that a run after this one rolls back too.
-    journal_.committed = false;
+    journal.committed = false;
     std::string ignored;
-    platform::SaveFileAtomically(path, RenderJournal(journal_), &ignored);
-    Fail("Commit", "the journal " + path + " cannot be written: " + error);
+    platform::SaveFileAtomically(path, RenderJournal(journal), &ignored);
+    RollBack(unit, "Commit", "the journal " + path + " cannot be written: " + error);
   }
   Log("PROC:Commit: " + path);
-  FinishCommit(journal_, path);
+  FinishCommit(journal, path);
 }
 
 void TTransaction::FinishInterrupted(const TRunState& state) {
@@ -354,7 +380,12 @@ void TTransaction::FinishInterrupted(const TRunState& state) {
     FinishCommit(*journal, path);
     return;
   }
-  Log("PROC:Rollback: interrupted run:" + path);
+  // What was never confirmed is not kept, however far its watch had come.
+  if (journal->confirmBy)
+    Log("PROC:Rollback: unconfirmed run, its watch was to end " +
+        platform::TimestampText(static_cast<std::time_t>(*journal->confirmBy)) + ":" + path);
+  else
+    Log("PROC:Rollback: interrupted run:" + path);
   const size_t failed = UndoAll(*journal);
   if (failed || !SyncFolders(*journal, &error)) {
     if (!failed) Log(kRollback + "Not durable:" + error);

@@ -9,6 +9,13 @@
 #include "RunState.h"
 #include "Script.h"
 
+/// A unit whose operations are all done, not committed yet: what its commit
+/// or its roll back needs once the walk that made it is over.
+struct TAppliedUnit {
+  TJournal journal;
+  std::string path;  // where the journal lies
+};
+
 /// An all-or-nothing run of a script: the pre-flight, the journal, and at the
 /// end the commit, or on the first failure the roll back of every change
 /// made. The operations run as in any run; this only brackets them. Its
@@ -38,6 +45,21 @@ class TTransaction {
   /// put in place durable, marks the journal committed, then removes the
   /// backups and the journal.
   void Commit(unsigned long long end);
+  /// What Commit does before the mark: the unit is then applied and waits
+  /// for its commit or roll back (Confirmation.h).
+  TAppliedUnit Apply(unsigned long long end);
+
+  /// Records in the journal that the applied unit awaits the confirmation of
+  /// the started application until `by` (seconds since 1970, UTC). Rolls
+  /// back, raising EUpdateFailed as Fail does, when it cannot be written.
+  static void AwaitConfirmation(TAppliedUnit& unit, int64_t by);
+  /// The commit of an applied unit, as Commit ends; rolls back as Fail does
+  /// when the journal cannot be marked.
+  static void Commit(TAppliedUnit& unit);
+  /// Undoes every change of an applied unit: what failed, for the reason,
+  /// as Fail does.
+  [[noreturn]] static void RollBack(const TAppliedUnit& unit, const std::string& what,
+                                    const std::string& reason);
 
   /// At the start of every run, before the script is read: finishes the
   /// clean-up of a committed run that was cut short, or rolls back one that

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "Errors.h"
 #include "PathText.h"
 #include "Script.h"
 #include "Text.h"
@@ -13,12 +14,6 @@
 #include "platform/system.h"
 
 TGlobalData* GlobalData = nullptr;
-
-namespace {
-
-bool logSavedAtFinish = true;
-
-}  // namespace
 
 TGlobalData::TGlobalData(const std::vector<std::string>& arguments, const std::string& toolPath) {
   std::vector<std::string> openingLines;
@@ -33,32 +28,63 @@ TGlobalData::TGlobalData(const std::vector<std::string>& arguments, const std::s
   for (const std::string& line : openingLines) AddDebugInfo(line);
 }
 
+// Where no program block reports a failure, the run log tells of it.
 TGlobalData::~TGlobalData() {
-  SaveLog();
+  if (!FFinished) Finish([this](const std::string& failure) { FDebugInfo.push_back(failure); });
+}
+
+bool TGlobalData::Finish(const std::function<void(const std::string&)>& report) {
+  FFinished = true;
+  const std::string program = ProgramStartedAtFinish(FToolDir, FCloseApplication);
+  if (FConfirmation) return FinishWatched(program, report);
+  const bool saved = SaveLog();
   // A refused restart request or program start goes unnoticed and
   // unreported: the run log is saved by now, and the run's outcome stands.
   if (FRestartWindows) {
     (void)platform::RequestRestart();
   } else if (FRunAppAfterFinish && !FCloseApplication.empty()) {
-    (void)platform::StartProgram(ProgramStartedAtFinish(FToolDir, FCloseApplication));
+    (void)platform::StartProgram(program);
   }
+  return saved;
 }
 
-void TGlobalData::SaveLog() {
-  const std::string path = LogFilePath(FToolDir);
-
-  logSavedAtFinish = true;
+// Such a run always starts the application (ConfirmationWatch saw to it).
+bool TGlobalData::FinishWatched(const std::string& program,
+                                const std::function<void(const std::string&)>& report) {
+  // The finish logs, and the window the lines fed is gone by now.
+  FOnDebugInfo = nullptr;
+  std::optional<std::string> failure;
+  const auto guarded = [&failure](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const std::exception& e) {
+      failure = DescribeFailure(e);
+    }
+  };
+  guarded([&] { FConfirmation->Await(program); });
+  SaveLog();  // what it tells while the watch lasts; a failure shows in the second save
+  if (!failure) guarded([&] { FConfirmation->Watch(program); });
+  // Rolled back: the old version comes up again, as after any roll back
+  // that is complete.
   std::string error;
-  if (!platform::SaveFileAtomically(path, FDebugInfo.Blocks(), &error)) {
-    logSavedAtFinish = false;
-    const std::string message =
-        "upd: the run log could not be saved to " + path + ": " + error + "\n";
-    std::fputs(message.c_str(), stderr);
+  if (failure && FRunAppAfterFinish) {
+    if (platform::StartProgram(program, &error))
+      AddDebugInfo("----:Confirm: Old version started:" + program);
+    else
+      AddDebugInfo("----:Confirm: Old version not started: " + error + ":" + program);
   }
+  if (failure) report(*failure);
+  return SaveLog() && !failure;
 }
 
-bool LogSavedAtFinish() {
-  return logSavedAtFinish;
+bool TGlobalData::SaveLog() {
+  const std::string path = LogFilePath(FToolDir);
+  std::string error;
+  if (platform::SaveFileAtomically(path, FDebugInfo.Blocks(), &error)) return true;
+  const std::string message =
+      "upd: the run log could not be saved to " + path + ": " + error + "\n";
+  std::fputs(message.c_str(), stderr);
+  return false;
 }
 
 void TGlobalData::AddDebugInfo(const std::string& line) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Confirmation.h"
 #include "IniFile.h"
 #include "RunLog.h"
 #include "RunSettings.h"
@@ -19,12 +20,17 @@ class TGlobalData : public TRunSettings {
   /// Reads the arguments (the words after the program's name) and fixes the
   /// settings; writes the opening lines of the run log.
   TGlobalData(const std::vector<std::string>& arguments, const std::string& toolPath);
-  /// The finish: saves log.dat, then requests the restart or starts the
-  /// target application again.
+  /// The finish, unless Finish ran.
   ~TGlobalData();
   TGlobalData(const TGlobalData&) = delete;
   TGlobalData& operator=(const TGlobalData&) = delete;
 
+  /// The finish: saves log.dat, then requests the restart or starts the
+  /// target application again. A run that awaits its confirmation starts it
+  /// watched instead, then commits or rolls back (Confirmation.h), hands a
+  /// failure to report and saves log.dat again. False when log.dat could not
+  /// be saved or the watch ended in a roll back. Once.
+  bool Finish(const std::function<void(const std::string&)>& report);
   /// Appends a line to the run log and hands it to the sink, when set.
   void AddDebugInfo(const std::string& line);
   /// Terminates every running instance of the target application.
@@ -44,20 +50,25 @@ class TGlobalData : public TRunSettings {
   /// Where the run's journal and lock lie, and whether the machine trusts
   /// keys: a trusted run copies the new files rather than move them.
   TRunState FRunState;
+  /// A unit whose operations are all done and that awaits the confirmation
+  /// of the application the finish starts.
+  std::optional<TConfirmation> FConfirmation;
 
  private:
-  void SaveLog();
+  /// False, having said so on standard error, when log.dat cannot be saved.
+  bool SaveLog();
+  /// The finish of a run that awaits its confirmation.
+  bool FinishWatched(const std::string& program,
+                     const std::function<void(const std::string&)>& report);
 
   std::string FToolDir;
   // The files of the run are those of the folders named, until its finish.
   std::optional<platform::NamedPaths> FNamedPaths;
+  bool FFinished = false;
 };
 
 /// The one instance, owned by the program block.
 extern TGlobalData* GlobalData;
-
-/// False when the last finish could not save log.dat.
-bool LogSavedAtFinish();
 
 /// The operations of one run of the update script, which it reads through
 /// the loop's reader.

@@ -116,7 +116,10 @@ int main(int argc, char** argv) {
   GlobalData = globalData.get();
   GlobalData->FRunState = state;
   const int exitCode = RunProgram(trust);
-  globalData.reset();  // the finish: log.dat, then restart or program start
+  // The finish: log.dat, then restart or program start, and the watch of a
+  // run that awaits its confirmation. A lost log is no success.
+  const bool finished = GlobalData->Finish(ReportFailure);
+  globalData.reset();
   GlobalData = nullptr;
-  return LogSavedAtFinish() ? exitCode : 1;  // a lost log is no success
+  return finished ? exitCode : 1;
 }

@@ -381,6 +381,53 @@ TEST(UpdCheckPlan, AUnitShowsItsPreflight) {
   EXPECT_FALSE(sc.Exists("app/shop"));
 }
 
+// A unit that asks for a watch: the plan shows it at the finish where the
+// run would keep it, and says why not where it would not.
+TEST(UpdCheckPlan, AWatchIsShownAtTheFinishOrWhyThereIsNone) {
+  Scenario sc;
+  sc.Write("app/update/shop", "abc");
+  const std::string script = "[UPDATE]\nCONFIRM=2\n[OPER1]\nTYP=COPY\nFILE=shop\n";
+  const std::string key = " ([UPDATE] CONFIRM=2): ";
+  const struct {
+    std::vector<std::string> args;
+    const char* restart;
+    std::string finish;
+  } cases[] = {
+      {{"-w", "{APP}shop", "-s", "-d"},
+       "",
+       "finish: starts " + sc.Path("app/update/") + "../SHOP and watches it for 2 s" + key +
+           "still running then, or ended with exit code 0, the unit is committed; ended "
+           "otherwise, or not started, every change is undone, the old version is started "
+           "again and the run fails"},
+      {{"-w", "{APP}shop", "-s"},
+       "",
+       "finish: no watch" + key +
+           "-d was not given, the application is not started; the unit is committed at the "
+           "end of the walk"},
+      {{"-s", "-d"},
+       "",
+       "finish: no watch" + key +
+           "-d has no application to start, none is named (-w or -z); the unit is committed at "
+           "the end of the walk"},
+      {{"-w", "{APP}shop", "-s", "-d"},
+       "RESTARTWINDOWS=1\n",
+       "finish: no watch" + key +
+           "a restart is requested, the application is not started; the unit is committed at "
+           "the end of the walk"},
+  };
+  for (const auto& c : cases) {
+    sc.Write("app/update/UPDATE.INI", script + c.restart);
+    std::vector<std::string> args{"--plan", "--tool-dir", sc.Path("app/update/")};
+    for (const std::string& arg : c.args) args.push_back(sc.Expand(arg));
+    const CheckRun plan = RunUpdCheck(args, sc.root().path());
+    ASSERT_EQ(plan.exitCode, 0) << plan.output;
+    EXPECT_NE(plan.output.find("unit: all or nothing ([UPDATE] CONFIRM): "), std::string::npos)
+        << plan.output;
+    EXPECT_NE(plan.output.find(c.finish + "\n"), std::string::npos) << c.finish << "\n"
+                                                                    << plan.output;
+  }
+}
+
 // Without -w or -z the program path is a folder, which no process runs:
 // the run terminates nothing, before the operations or for SHUTDOWN, and
 // the plan says so instead of naming the folder as a program.

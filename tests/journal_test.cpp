@@ -55,19 +55,20 @@ TEST(Journal, ReadsBackWhatItWrote) {
 // A person reads it: one line a step, paths as they are, only what would
 // break a line or a field escaped.
 TEST(Journal, IsTextAPersonCanRead) {
-  EXPECT_EQ(RenderJournal(Sample()),
-            "upd journal 1\n"
-            "script\t/opt/shop/update/UPDATE.INI\n"
-            "folder\t/opt/shop/plug ins\n"
-            "aside\t/opt/shop/_lib.so\t/opt/shop/_lib.so.upd-aside\n"
-            "copy\tC:\\SHOP\\100%25.EXE\tC:\\SHOP\\_100%25.EXE\tC:\\SHOP\\UPDATE\\100%25.EXE\texisted\n"
-            "delete\t/opt/shop/old.so\t/opt/shop/_old.so\n"
-            "ini\t/opt/shop/shop.ini\texisted\t[Main]%0D%0AName=a%09b%0A%00x%1B%25\n"
-            "ini\t/opt/shop/new.ini\tabsent\n"
-            "regkey\tHKEY_CURRENT_USER\tSoftware\\Shop\\New\n"
-            "regvalue\tHKEY_LOCAL_MACHINE\tSoftware\\Shop\t\t4\t07000000\n"
-            "regvalue\tHKEY_CURRENT_USER\tSoftware\\Shop\\New\tBuild\tabsent\n"
-            "end\n");
+  EXPECT_EQ(
+      RenderJournal(Sample()),
+      "upd journal 1\n"
+      "script\t/opt/shop/update/UPDATE.INI\n"
+      "folder\t/opt/shop/plug ins\n"
+      "aside\t/opt/shop/_lib.so\t/opt/shop/_lib.so.upd-aside\n"
+      "copy\tC:\\SHOP\\100%25.EXE\tC:\\SHOP\\_100%25.EXE\tC:\\SHOP\\UPDATE\\100%25.EXE\texisted\n"
+      "delete\t/opt/shop/old.so\t/opt/shop/_old.so\n"
+      "ini\t/opt/shop/shop.ini\texisted\t[Main]%0D%0AName=a%09b%0A%00x%1B%25\n"
+      "ini\t/opt/shop/new.ini\tabsent\n"
+      "regkey\tHKEY_CURRENT_USER\tSoftware\\Shop\\New\n"
+      "regvalue\tHKEY_LOCAL_MACHINE\tSoftware\\Shop\t\t4\t07000000\n"
+      "regvalue\tHKEY_CURRENT_USER\tSoftware\\Shop\\New\tBuild\tabsent\n"
+      "end\n");
 }
 
 TEST(Journal, RefusesWhatIsNoWholeJournal) {
@@ -99,13 +100,16 @@ TEST(Journal, RefusesWhatIsNoWholeJournal) {
 
 namespace {
 
-// The commit is the one whole line after the steps; a journal without its
-// last step line was cut short before the run changed anything.
+// The commit is the one whole line after the steps, or after the whole line
+// of a run that awaited its confirmation; a journal without its last step
+// line was cut short before the run changed anything.
 TEST(Journal, TellsACommitAndAJournalCutShort) {
   const std::string whole = RenderJournal(Sample());
+  const std::string awaiting = JournalAwaiting(1767225600);
   const struct {
     std::string text;
     bool unfinished, committed;
+    std::optional<int64_t> confirmBy = std::nullopt;
   } cases[] = {
       {whole, false, false},
       {whole + kJournalCommitted, false, true},
@@ -115,6 +119,14 @@ TEST(Journal, TellsACommitAndAJournalCutShort) {
       {whole.substr(0, whole.size() - 1), true, false},
       {whole.substr(0, 40), true, false},
       {"", true, false},
+      // Awaiting the confirmation, confirmed, or cut short in either line.
+      {whole + awaiting, false, false, 1767225600},
+      {whole + awaiting + kJournalCommitted, false, true, 1767225600},
+      {whole + awaiting + "committed", false, false, 1767225600},
+      {whole + awaiting.substr(0, awaiting.size() - 1), false, false},
+      {whole + "confirm\t1767225600x\n", false, false},
+      {whole + "confirm\t\n" + kJournalCommitted, false, false},
+      {whole + kJournalCommitted + awaiting, false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(JournalUnfinished(c.text), c.unfinished) << c.text;
@@ -123,8 +135,21 @@ TEST(Journal, TellsACommitAndAJournalCutShort) {
     EXPECT_EQ(journal.has_value(), !c.unfinished) << c.text << error;
     if (journal) {
       EXPECT_EQ(journal->committed, c.committed) << c.text;
+      EXPECT_EQ(journal->confirmBy, c.confirmBy) << c.text;
     }
   }
+}
+
+// A journal rewritten whole (a commit's mark that failed) keeps the wait.
+TEST(Journal, ReadsBackTheWaitForTheConfirmation) {
+  TJournal journal = Sample();
+  journal.confirmBy = 1767225600;
+  std::string error;
+  const std::optional<TJournal> read = ParseJournal(RenderJournal(journal), &error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(read->confirmBy, journal.confirmBy);
+  EXPECT_FALSE(read->committed);
+  EXPECT_TRUE(read->steps == journal.steps);
 }
 
 }  // namespace

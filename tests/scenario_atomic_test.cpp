@@ -74,6 +74,13 @@ TEST(ScenarioAtomic, AFailureAnywhereLeavesEverythingOld) {
        "----:Preflight: OPER2: Source not found:{TOOLUP}lib.so"},
       {"checksum mismatch", [](const Scenario& s) { s.Write("app/update/lib.so", "NEW LIB!"); },
        "----:Preflight: OPER2: SHA256 mismatch:{TOOLUP}lib.so"},
+      // A watch of no length the run could keep.
+      {"CONFIRM no number of seconds",
+       [](const Scenario& s) {
+         s.Write("app/update/UPDATE.INI",
+                 ReplaceAll(s.Read("app/update/UPDATE.INI"), "ATOMIC=1", "CONFIRM=soon"));
+       },
+       "----:Preflight: UPDATE: CONFIRM is no number of seconds from 1 to 3600:soon"},
       // A folder under every name the backup could have: nothing to move
       // the old file aside to.
       {"no backup name", BlockBackups,

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "Checksum.h"
+#include "Confirmation.h"
 #include "IniFile.h"
 #include "Journal.h"
 #include "NumberText.h"
@@ -78,6 +79,7 @@ class Planner {
     });
     if (gap) out_ << OperationSectionName(gap) << ": missing or without a key: the run ends here\n";
     out_ << "finish: saves the run log as " << LogFilePath(toolDir_) << "\n";
+    if (Watch()) return;
     if (restart_)
       out_ << "finish: asks the system to restart\n";
     else if (s_.FRunAppAfterFinish && !s_.FCloseApplication.empty())
@@ -89,7 +91,8 @@ class Planner {
  private:
   // The pre-flight as the run would make it now.
   void Unit() {
-    out_ << "unit: all or nothing ([" << script_key::kUpdateSection << "] " << script_key::kAtomic
+    out_ << "unit: all or nothing ([" << script_key::kUpdateSection << "] "
+         << (ConfirmValue(script_).empty() ? script_key::kAtomic : script_key::kConfirm)
          << "): the first failure undoes every change, and only a complete run restarts or "
             "starts the application\n";
     const TPreflight preflight =
@@ -102,6 +105,30 @@ class Planner {
       out_ << "pre-flight: nothing stands in the way; the journal is " << state_.journal << "\n";
     else
       out_ << "pre-flight: the run changes nothing and fails\n";
+  }
+
+  // The watch of [UPDATE] CONFIRM at the finish; false where the run keeps
+  // none and finishes as any other.
+  bool Watch() {
+    const std::string value = ConfirmValue(script_);
+    const std::optional<int32_t> seconds = ConfirmSeconds(value);
+    if (value.empty() || !seconds) return false;  // the pre-flight told of a bad value
+    const std::string key =
+        std::string("[") + script_key::kUpdateSection + "] " + script_key::kConfirm + "=" + value;
+    if (const char* why = WhyNoWatch(s_, restart_)) {
+      out_ << "finish: no watch (" << key << "): " << why
+           << "; the unit is committed at the end of the walk\n";
+      return false;
+    }
+    const std::string program = ProgramStartedAtFinish(toolDir_, s_.FCloseApplication);
+    out_ << "finish: the unit is not committed yet: the journal records that it awaits the "
+            "confirmation of the start, and the backups stay\n"
+         << "finish: starts " << program << " and watches it for " << *seconds << " s (" << key
+         << "): still running then, or ended with exit code 0, the unit is committed; ended "
+            "otherwise, or not started, every change is undone, the old version is started "
+            "again and the run fails\n"
+         << "finish: saves the run log again\n";
+    return true;
   }
 
   std::string ApplicationPath() const { return p_mkpath(s_.FAppDir, s_.FCloseApplication, ""); }

@@ -219,17 +219,20 @@ class Checker {
     }
   }
 
-  // The settings of the whole script: ATOMIC, 0 or 1; and PRODUCT and
-  // SEQUENCE, which a signed script carries.
+  // The settings of the whole script: ATOMIC, 0 or 1; CONFIRM, the seconds
+  // of a watch that only a run with -d keeps; and PRODUCT and SEQUENCE,
+  // which a signed script carries.
   void CheckUpdateSection(const ProfileSection& section) {
     for (const ProfileKey& key : section.keys) {
       const std::string upper = platform::AnsiUpperCase(key.name);
       if (upper == script_key::kProduct || upper == script_key::kSequence) continue;
-      if (upper != script_key::kAtomic) {
+      if (upper == script_key::kConfirm) {
+        CheckConfirm(section, key);
+      } else if (upper != script_key::kAtomic) {
         Warn("a key never read in [UPDATE]", key.line,
              key.name + " is never read in [" + section.name + "]: its keys are " +
-                 script_key::kAtomic + ", " + script_key::kProduct + " and " +
-                 script_key::kSequence);
+                 script_key::kAtomic + ", " + script_key::kConfirm + ", " + script_key::kProduct +
+                 " and " + script_key::kSequence);
       } else if (key.value != "0" && key.value != "1") {
         Warn("an ATOMIC value other than 0 and 1", key.line,
              Quoted(key.name, key.value) +
@@ -270,6 +273,41 @@ class Checker {
            std::string(key) + " does nothing here: no signature lies beside the script (" +
                ExtractFileName(signature) +
                "), and a machine compares the sequence of a signed script alone");
+    }
+  }
+
+  // Only the first key of a name is read; a bad value fails the run before
+  // its first change, and the watch is kept only where upd starts the
+  // application at the end.
+  void CheckConfirm(const ProfileSection& section, const ProfileKey& key) {
+    if (ListedKey(section, key.name) != &key) return;
+    const std::string value = ConfirmValue(script_);
+    if (value.empty()) return;
+    if (!ConfirmSeconds(value)) {
+      Error(key.line, Quoted(key.name, key.value) + " is no number of seconds from 1 to " +
+                          std::to_string(kConfirmMaxSeconds) +
+                          ": upd fails the run before its first change");
+      return;
+    }
+    Warn("CONFIRM acts only with -d", key.line,
+         Quoted(key.name, key.value) +
+             " watches the application only where upd starts it at the end (-d, with -w or "
+             "-z naming it): without, the run commits at once; upd-check --plan tells for a "
+             "command line");
+    if (const std::string atomic = script_.ReadString(section.name, script_key::kAtomic, "");
+        atomic == "0")
+      Warn("ATOMIC=0 beside CONFIRM", LineOf(section, script_key::kAtomic),
+           "ATOMIC=0 does not keep the script from being one unit: " + key.name + " makes it one");
+    for (const TOperation& operation : operations_) {
+      const bool restarts =
+          (operation.type == TOperationType::kCopy || operation.type == TOperationType::kIni) &&
+          script_.ReadBool(operation.section, script_key::kRestartWindows, false);
+      if (!restarts) continue;
+      Warn("CONFIRM with a restart", key.line,
+           Quoted(key.name, key.value) + " keeps no watch: [" + operation.section +
+               "] asks for a restart (" + script_key::kRestartWindows +
+               "), and then the application is not started; the run commits at once");
+      break;
     }
   }
 

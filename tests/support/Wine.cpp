@@ -72,6 +72,14 @@ WineSession::WineSession() {
     if (server.exitCode != 0) throw std::runtime_error("wineserver -p: " + Describe(server));
     CommandResult boot = Run({"wineboot", "-i"}, std::chrono::seconds(240));
     if (boot.exitCode != 0) throw std::runtime_error("wineboot -i: " + Describe(boot));
+    // A program that crashes ends at once, as under the error mode that upd
+    // gives the program it watches: Wine starts its debugger for any crash
+    // whatever the error mode says, and the debugger's dialog would keep the
+    // program alive until someone clicks.
+    CommandResult quiet = Run({"reg", "add", "HKEY_CURRENT_USER\\Software\\Wine\\WineDbg", "/v",
+                               "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"});
+    if (quiet.exitCode != 0)
+      throw std::runtime_error("reg add ShowCrashDialog: " + Describe(quiet));
   } catch (...) {
     Stop();
     throw;

@@ -35,11 +35,13 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/resolve-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run-lock-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/signature-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/spawn-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/state-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tree-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/trusted-keys-posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watched-start-posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window-loader-posix.cpp
 )
 

@@ -1,5 +1,3 @@
-#include <fcntl.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,44 +8,17 @@
 
 #include "platform/system.h"
 #include "resolve.h"
-
-extern char** environ;
+#include "spawn.h"
 
 namespace platform {
 
 namespace {
 
-// The spawn itself, once its actions and attributes are made: the standard
-// streams on /dev/null, a session of its own. Returns 0 or the error number.
-int Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions,
-          posix_spawnattr_t* attr) {
-  for (const int fd : {0, 1, 2})
-    if (const int failure = posix_spawn_file_actions_addopen(actions, fd, "/dev/null",
-                                                             fd == 0 ? O_RDONLY : O_WRONLY, 0))
-      return failure;
-  if (const int failure = posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSID)) return failure;
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  return posix_spawn(&pid, argv[0], actions, attr, argv.data(), environ);
-}
-
 // Starts argv[0] detached and does not wait for it. False, with the reason,
-// when it could not be started; the C library reports a program that cannot
-// be run (missing, not executable) as a failure of the spawn itself.
+// when it could not be started.
 bool SpawnDetached(const std::vector<std::string>& args, std::string* error) {
-  posix_spawn_file_actions_t actions;
-  int failure = posix_spawn_file_actions_init(&actions);
-  if (failure == 0) {
-    posix_spawnattr_t attr;
-    failure = posix_spawnattr_init(&attr);
-    if (failure == 0) {
-      failure = Spawn(args, &actions, &attr);
-      posix_spawnattr_destroy(&attr);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-  }
+  pid_t pid;
+  const int failure = SpawnInOwnSession(args, &pid);
   if (failure != 0 && error) *error = std::strerror(failure);
   return failure == 0;
 }

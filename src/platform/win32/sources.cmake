@@ -41,6 +41,7 @@ set(UPD_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tree-win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/trusted-keys-win32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/watched-start-win32.cpp
 )
 # ANSI functions throughout; user32, gdi32 and advapi32 are linked, psapi,
 # bcrypt (SHA-256, signatures), crypt32 (public keys) and the ToolHelp

@@ -3,6 +3,7 @@
 
 #include "command-line.h"
 #include "platform/system.h"
+#include "start-win32.h"
 #include "win32.h"
 
 namespace platform {
@@ -84,7 +85,7 @@ bool RequestRestart(std::string* error) {
 // The path is named as the program itself, so that the system never parses
 // a path with blanks as a command line (which would try "C:\Program.exe"
 // first). The child's command line is the quoted path, with no arguments.
-bool StartProgram(const std::string& path, std::string* error) {
+bool CreateProgramProcess(const std::string& path, UniqueHandle* process, std::string* error) {
   std::string commandLine = "\"" + path + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -94,11 +95,18 @@ bool StartProgram(const std::string& path, std::string* error) {
   if (::CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                        nullptr, &startup, &started)) {
     ::CloseHandle(started.hThread);
-    ::CloseHandle(started.hProcess);
+    if (process)
+      process->Reset(started.hProcess);
+    else
+      ::CloseHandle(started.hProcess);
     return true;
   }
   if (error) *error = SystemErrorText(::GetLastError());
   return false;
+}
+
+bool StartProgram(const std::string& path, std::string* error) {
+  return CreateProgramProcess(path, nullptr, error);
 }
 
 std::string ManualPointer() {
