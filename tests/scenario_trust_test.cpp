@@ -560,3 +560,48 @@ TEST_F(WineTrusted, TheLockIsAFileOfTheStateFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Windows: a TrustedKeys key that exists means keys are trusted; without a
+// usable value in it, every script is refused, the unsigned one included.
+struct WindowsStoreCase {
+  const char* name;
+  std::vector<std::string> value;  // reg add's words after the key; empty: the key alone
+  const char* refusal;
+};
+
+void PrintTo(const WindowsStoreCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WindowsTrustStore : public testing::TestWithParam<WindowsStoreCase> {};
+
+TEST_P(WindowsTrustStore, FailsClosed) {
+  if (!UnderWine()) GTEST_SKIP() << "the registry of the Windows program, under Wine";
+  const WindowsStoreCase& c = GetParam();
+  Scenario s;
+  s.Write("app/shop", "OLD");
+  LayOut(s);
+  const Trust none(s, {});  // removes the key again when the scenario ends
+  std::vector<std::string> add = {"reg", "add", kTrustedKeysKey};
+  add.insert(add.end(), c.value.begin(), c.value.end());
+  add.insert(add.end(), {"/f", "/reg:64"});
+  ASSERT_EQ(WineSession::Get().Run(add).exitCode, 0);
+  const Scenario::Result r = s.Run({"-s", "-x"}, none.env());
+  WineSession::Get().Run({"reg", "delete", kTrustedKeysKey, "/f", "/reg:64"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.stderrText.find(c.refusal), std::string::npos) << r.stderrText;
+  EXPECT_EQ(s.Read("app/shop"), "OLD");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsTrustStore,
+                         // reg add leaves the key's default value, empty, which is no key either.
+                         testing::Values(WindowsStoreCase{"TheKeyAlone", {}, "Script refused: "},
+                                         WindowsStoreCase{
+                                             "NoStringValue",
+                                             {"/v", "publisher", "/t", "REG_DWORD", "/d", "1"},
+                                             "not a string value, so no key"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
