@@ -230,8 +230,16 @@ TEST_F(Attack, ANameSwappedDuringTheRunInstallsNothingUnchecked) {
 TEST_F(Attack, TheLockIsOutOfTheUsersReach) {
   Stage();
   // Held where a run that trusts no key would take it: no matter.
-  AsNobodyInBackground holder({"flock", s.Path("app/update/upd.lock"), "sleep", "60"});
+  // One process that holds it: the shell locks its own descriptor, then
+  // becomes the sleep, which a kill ends with the lock.
+  AsNobodyInBackground holder(
+      {"sh", "-c", "exec 9>'" + s.Path("app/update/upd.lock") + "' && flock 9 && exec sleep 60"});
   std::this_thread::sleep_for(300ms);
+  ASSERT_NE(
+      RunCommand({"flock", "-n", s.Path("app/update/upd.lock"), "true"}, CurrentEnvironment(), 10s)
+          .exitCode,
+      0)
+      << "the user does not hold it";
   Scenario::Result r = RunTrusted();
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(s.Read("app/shop"), kNew);
