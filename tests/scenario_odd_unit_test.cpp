@@ -212,11 +212,12 @@ TEST(OddUnitWindows, TheRollBackWaitsForAHeldFile) {
           "[UPDATE]\nATOMIC=1\n" + Copy(1, "shop") + Ini(2, "held.ini", "x") + Failing(3));
   const auto files = Files(s);
   TempDir ready;
-  // The INI write waits for its file a while, so that the new shop is held
-  // by then; the roll back finds it held for three seconds more.
-  const int iniHolder = StartCommand({"/usr/lib/wine/wine64", UPD_WINE_TESTAPP, "hold", "2",
-                                      WinePath(s.Path("app/held.ini")), WinePath(ready / "ini")},
-                                     WineSession::Get().Env());
+  // The INI write waits for its file until the new shop is held; the roll
+  // back then finds it held for three seconds more.
+  const int iniHolder = StartCommand(
+      {"/usr/lib/wine/wine64", UPD_WINE_TESTAPP, "hold-until", WinePath(ready / "shop"),
+       WinePath(s.Path("app/held.ini")), WinePath(ready / "ini")},
+      WineSession::Get().Env());
   const int shopHolder = StartCommand(
       {"/usr/lib/wine/wine64", UPD_WINE_TESTAPP, "hold-once", WinePath(s.Path("app/_shop")), "3",
        WinePath(s.Path("app/shop")), WinePath(ready / "shop")},

@@ -13,8 +13,11 @@
 //                                 a virus scanner may), notes in READY that it
 //                                 holds it, and closes it after SECONDS
 //   testapp hold-once WATCH SECONDS FILE READY
-//                                 waits until WATCH exists, then holds FILE as
-//                                 hold does
+//                                 waits until WATCH exists and FILE can be
+//                                 opened, then holds FILE as hold does
+//   testapp hold-until SIGNAL FILE READY
+//                                 holds FILE as hold does until SIGNAL exists
+//                                 (30 seconds at most)
 //   testapp mutex NAME SECONDS READY
 //                                 makes and holds the named mutex, notes in
 //                                 READY that it holds it, lets go after SECONDS
@@ -138,11 +141,27 @@ int main(int argc, char** argv) {
   }
   if (argc == 6 && std::strcmp(argv[1], "hold-once") == 0) {
     while (GetFileAttributesA(argv[2]) == INVALID_FILE_ATTRIBUTES) Sleep(5);
-    HANDLE held = CreateFileA(argv[4], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The watched name appears a moment before FILE is in place again.
+    HANDLE held = INVALID_HANDLE_VALUE;
+    for (int tries = 0; held == INVALID_HANDLE_VALUE && tries < 6000; ++tries) {
+      held = CreateFileA(argv[4], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (held == INVALID_HANDLE_VALUE) Sleep(5);
+    }
     if (held == INVALID_HANDLE_VALUE) return 2;
     AppendLine(argv[5], "holding\r\n");
     Sleep(static_cast<DWORD>(std::atoi(argv[3])) * 1000);
+    CloseHandle(held);
+    return 0;
+  }
+  if (argc == 5 && std::strcmp(argv[1], "hold-until") == 0) {
+    HANDLE held = CreateFileA(argv[3], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return 2;
+    AppendLine(argv[4], "holding\r\n");
+    for (int waited = 0; waited < 30000 && GetFileAttributesA(argv[2]) == INVALID_FILE_ATTRIBUTES;
+         waited += 5)
+      Sleep(5);
     CloseHandle(held);
     return 0;
   }
