@@ -259,6 +259,13 @@ TEST(MakeSigned, MadeAndSignedFolderRunsWhereTheKeyIsTrusted) {
     fs::create_directories(s.Path("keys"));
     if (source.openssl.empty()) {
       ASSERT_EQ(RunMaker({"--new-key", Native(key), Native(pub)}).exitCode, 0);
+      // The private key is nobody else's to read, the public one anyone's;
+      // under Wine the access list each is made with becomes its mode.
+      struct stat privateKey, publicKey;
+      ASSERT_EQ(::stat(key.c_str(), &privateKey), 0);
+      ASSERT_EQ(::stat(pub.c_str(), &publicKey), 0);
+      EXPECT_EQ(privateKey.st_mode & 0007, 0u);
+      EXPECT_NE(publicKey.st_mode & 0004, 0u);
     } else {
       for (std::vector<std::string> command : source.openssl) {
         command.back() = key;

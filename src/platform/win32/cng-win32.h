@@ -30,6 +30,25 @@ struct Cng {
   std::string signaturesMissing;  // why no signature can be checked; empty when one can
 };
 
+/// Owns one hash or key of CNG, destroyed by the library's call for it.
+template <typename Handle>
+class CngObject {
+ public:
+  using Destroy = NTSTATUS(WINAPI*)(Handle);
+  explicit CngObject(Destroy destroy) : destroy_(destroy) {}
+  ~CngObject() {
+    if (handle_) destroy_(handle_);
+  }
+  CngObject(const CngObject&) = delete;
+  CngObject& operator=(const CngObject&) = delete;
+  Handle* out() { return &handle_; }
+  Handle get() const { return handle_; }
+
+ private:
+  Destroy destroy_;
+  Handle handle_ = nullptr;
+};
+
 /// Loaded once per process, on first use; never changed after. The library
 /// and both providers stay open until the process ends.
 const Cng& CngLibrary();

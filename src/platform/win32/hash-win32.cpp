@@ -9,23 +9,6 @@ namespace platform {
 
 namespace {
 
-// Owns one hash object of CNG.
-class HashObject {
- public:
-  explicit HashObject(const Cng& cng) : cng_(cng) {}
-  ~HashObject() {
-    if (handle_) cng_.destroyHash(handle_);
-  }
-  HashObject(const HashObject&) = delete;
-  HashObject& operator=(const HashObject&) = delete;
-  BCRYPT_HASH_HANDLE* out() { return &handle_; }
-  BCRYPT_HASH_HANDLE get() const { return handle_; }
-
- private:
-  const Cng& cng_;
-  BCRYPT_HASH_HANDLE handle_ = nullptr;
-};
-
 // Large enough that the reads cost little beside the hashing, the same for
 // a file of any size.
 constexpr DWORD kBlock = 128 * 1024;
@@ -33,8 +16,8 @@ constexpr DWORD kBlock = 128 * 1024;
 }  // namespace
 
 struct Sha256Stream::State {
-  explicit State(const Cng& cng) : hash(cng) {}
-  HashObject hash;
+  explicit State(const Cng& cng) : hash(cng.destroyHash) {}
+  CngObject<BCRYPT_HASH_HANDLE> hash;
 };
 
 Sha256Stream::Sha256Stream() = default;
