@@ -279,6 +279,46 @@ std::vector<std::string> Leftovers(const Scenario& s, const SweepScript& c, size
   return found;
 }
 
+// The folder as it is before the run: the application's old files and
+// what the script names, with the script beside them.
+void LayOutBefore(Scenario& s, const SweepScript& c) {
+  for (const auto& [path, content] : c.before) s.Write(path, content);
+  for (const Replaced& r : c.replaced)
+    if (!r.firstInstallation) s.Write(r.path, r.oldBytes);
+  s.Write("app/update/UPDATE.INI", WithChecksums(c.script, c.replaced));
+}
+
+// What a complete run leaves in each file it writes, which a cut run's
+// files are held to; the new files themselves must be in place.
+void Completed(const Scenario& s, const SweepScript& c,
+               std::map<std::string, std::string>* complete) {
+  for (const Replaced& file : c.replaced) ASSERT_EQ(s.Read(file.path), file.newBytes);
+  for (const std::string& path : c.rewritten) (*complete)[path] = s.Read(path);
+  (*complete)["app/update/log.dat"] = s.Read("app/update/log.dat");
+}
+
+// What the cut runs left, counted over a sweep.
+struct Findings {
+  size_t damaged = 0, leftovers = 0, keptCopies = 0, deploymentsLoss = 0;
+};
+
+// Checks what a run after a cut left (see Damage and Leftovers) and counts
+// it: a unit whose new file the cut took may end as it was, and says so;
+// any other run ends well.
+void CheckAfterCut(const Scenario& s, const SweepScript& c, const Scenario::Result& r,
+                   const std::map<std::string, std::string>& complete,
+                   const std::set<std::string>& unsynced, Findings* found) {
+  const bool allOld = c.allOrNothing && AllOld(s, c);
+  EXPECT_EQ(r.exitCode, allOld ? r.exitCode : 0) << r.stderrText;
+  const std::string damage = Damage(s, c, complete, unsynced, &found->deploymentsLoss);
+  EXPECT_EQ(damage, "");
+  found->damaged += !damage.empty();
+  std::string left;
+  for (const std::string& path : Leftovers(s, c, &found->keptCopies)) left += path + " ";
+  EXPECT_EQ(left, "") << "left by the cut run";
+  found->leftovers += !left.empty();
+}
+
 class PowerCutSweepTest : public testing::TestWithParam<SweepScript> {};
 
 TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
@@ -289,10 +329,7 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
 
   Scenario s;
   TempDir scratch;
-  for (const auto& [path, content] : c.before) s.Write(path, content);
-  for (const Replaced& r : c.replaced)
-    if (!r.firstInstallation) s.Write(r.path, r.oldBytes);
-  s.Write("app/update/UPDATE.INI", WithChecksums(c.script, c.replaced));
+  LayOutBefore(s, c);
 
   PowerCutMount mount(s.Path(""), scratch / "run.journal");
   if (!mount.failure().empty()) GTEST_SKIP() << mount.failure();
@@ -301,12 +338,10 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
   Scenario::Result r = s.Run(args);
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   std::map<std::string, std::string> complete;
-  for (const Replaced& file : c.replaced) ASSERT_EQ(s.Read(file.path), file.newBytes);
-  for (const std::string& path : c.rewritten) complete[path] = s.Read(path);
-  complete["app/update/log.dat"] = s.Read("app/update/log.dat");
-  size_t keptCopies = 0;
-  ASSERT_TRUE(Leftovers(s, c, &keptCopies).empty()) << "after a complete run";
-  ASSERT_EQ(keptCopies, 0u) << "after a complete run";
+  ASSERT_NO_FATAL_FAILURE(Completed(s, c, &complete));
+  Findings found;
+  ASSERT_TRUE(Leftovers(s, c, &found.keptCopies).empty()) << "after a complete run";
+  ASSERT_EQ(found.keptCopies, 0u) << "after a complete run";
   mount.Unmount();
 
   const std::vector<powercut::Record> journal = powercut::ReadJournal(scratch / "run.journal");
@@ -316,7 +351,6 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
   const size_t changes = powercut::CountChanges(journal);
   ASSERT_GT(changes, 0u);
 
-  size_t damaged = 0, leftovers = 0, deploymentsLoss = 0;
   // Cuts the power after each change from..to of a recorded run, in turn,
   // runs upd on what survived, recording into `next`, checks what it left,
   // and hands its log to afterRun.
@@ -340,9 +374,6 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
         mount.Mount(scratch / next);
         ASSERT_EQ(mount.failure(), "");
         r = s.Run(args);
-        // A unit whose new file the cut took ends as it was, and says so.
-        const bool allOld = c.allOrNothing && AllOld(s, c);
-        EXPECT_EQ(r.exitCode, allOld ? r.exitCode : 0) << r.stderrText;
         // The new files that the cut took before the cut run touched the
         // application's file for them: it had not moved the old file aside
         // nor the new one in.
@@ -359,13 +390,7 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
             }
             if (!touched) unsynced.insert(file.newFile);
           }
-        const std::string damage = Damage(s, c, complete, unsynced, &deploymentsLoss);
-        EXPECT_EQ(damage, "");
-        damaged += !damage.empty();
-        std::string left;
-        for (const std::string& path : Leftovers(s, c, &keptCopies)) left += path + " ";
-        EXPECT_EQ(left, "") << "left by the cut run";
-        leftovers += !left.empty();
+        CheckAfterCut(s, c, r, complete, unsynced, &found);
         const std::string log = s.Read("app/update/log.dat");
         mount.Unmount();
         afterRun(log);
@@ -408,10 +433,12 @@ TEST_P(PowerCutSweepTest, NoCutLosesOrHalfWritesAFile) {
   if (c.allOrNothing)
     std::cout << "; " << rollbacks << " of those second runs rolled back, cut at " << rollbackCuts
               << " points in all (" << rollbackFolders << " distinct folders), each run again";
-  std::cout << "; lost or half written at " << damaged << ", backups or temporary files left at "
-            << leftovers << ", old copies kept under _name at " << keptCopies;
+  std::cout << "; lost or half written at " << found.damaged
+            << ", backups or temporary files left at " << found.leftovers
+            << ", old copies kept under _name at " << found.keptCopies;
   if (c.newFilesUnchecked)
-    std::cout << ", new files the cut took before the run reached them at " << deploymentsLoss;
+    std::cout << ", new files the cut took before the run reached them at "
+              << found.deploymentsLoss;
   std::cout << "\n";
   RecordProperty("cut_points", static_cast<int>(changes + 1));
 }
@@ -481,10 +508,7 @@ TEST(PowerCutTwoFileSystems, AUnitEndsWholeWhateverEachKeeps) {
   const std::vector<std::string> args = {"-s", "-x"};
   Scenario s;
   TempDir scratch;
-  for (const auto& [path, content] : c.before) s.Write(path, content);
-  for (const Replaced& r : c.replaced)
-    if (!r.firstInstallation) s.Write(r.path, r.oldBytes);
-  s.Write("app/update/UPDATE.INI", WithChecksums(c.script, c.replaced));
+  LayOutBefore(s, c);
 
   // The tool folder's own file system is mounted inside the application's.
   PowerCutMount tool(s.Path("app/update"));
@@ -496,9 +520,7 @@ TEST(PowerCutTwoFileSystems, AUnitEndsWholeWhateverEachKeeps) {
   Scenario::Result r = s.Run(args);
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   std::map<std::string, std::string> complete;
-  for (const Replaced& file : c.replaced) ASSERT_EQ(s.Read(file.path), file.newBytes);
-  for (const std::string& path : c.rewritten) complete[path] = s.Read(path);
-  complete["app/update/log.dat"] = s.Read("app/update/log.dat");
+  ASSERT_NO_FATAL_FAILURE(Completed(s, c, &complete));
   // What each recorded of the run; the tool folder's going back into the
   // application's file system as it unmounts is no part of it.
   const size_t appChanges = powercut::CountChanges(powercut::ReadJournal(scratch / "app.journal"));
@@ -528,7 +550,8 @@ TEST(PowerCutTwoFileSystems, AUnitEndsWholeWhateverEachKeeps) {
   };
 
   std::set<std::vector<size_t>> tried;
-  size_t damaged = 0, leftovers = 0, kept = 0, unused = 0, inApp = 0, inTool = 0;
+  Findings found;
+  size_t inApp = 0, inTool = 0;
   for (size_t n = 0; n <= order.size(); ++n) {
     if (n > 0) (order[n - 1].second ? inTool : inApp) += 1;
     for (Survivors appEnd : kEnds)
@@ -549,15 +572,7 @@ TEST(PowerCutTwoFileSystems, AUnitEndsWholeWhateverEachKeeps) {
         tool.Mount(scratch / "rerun-tool.journal");
         ASSERT_EQ(app.failure() + tool.failure(), "");
         r = s.Run(args);
-        const bool allOld = AllOld(s, c);
-        EXPECT_EQ(r.exitCode, allOld ? r.exitCode : 0) << r.stderrText;
-        const std::string damage = Damage(s, c, complete, {}, &unused);
-        EXPECT_EQ(damage, "");
-        damaged += !damage.empty();
-        std::string left;
-        for (const std::string& path : Leftovers(s, c, &kept)) left += path + " ";
-        EXPECT_EQ(left, "") << "left by the cut run";
-        leftovers += !left.empty();
+        CheckAfterCut(s, c, r, complete, {}, &found);
         tool.Unmount();
         app.Unmount();
         if (HasFatalFailure()) return;
@@ -567,7 +582,7 @@ TEST(PowerCutTwoFileSystems, AUnitEndsWholeWhateverEachKeeps) {
             << appChanges << " changes in the application's file system, " << toolChanges
             << " in the tool folder's), " << tried.size()
             << " distinct pairs of folders after a cut, each run again; lost or half written at "
-            << damaged << ", backups or temporary files left at " << leftovers << "\n";
+            << found.damaged << ", backups or temporary files left at " << found.leftovers << "\n";
   RecordProperty("cut_points", static_cast<int>(order.size() + 1));
 }
 

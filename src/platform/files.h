@@ -110,6 +110,13 @@ bool SyncFileData(const std::string& path, std::string* error);
 /// FlushFileBuffers of it). False, with the system's reason in *error.
 bool SyncFolder(const std::string& folder, std::string* error);
 
+/// Makes the data of every file on the file system that holds folder
+/// durable at once (syncfs), which costs one flush however many files there
+/// are. False where no such call is offered or it proves nothing (Windows,
+/// a FUSE file system), or with the system's reason in *error: the caller
+/// then syncs each file it needs.
+bool SyncFileSystem(const std::string& folder, std::string* error);
+
 /// What names a file, whatever the path's spelling: equal for two paths
 /// exactly when they name one file (a link at the path is itself, not what
 /// it leads to). For a file that exists, its device and number (on Windows
@@ -122,13 +129,6 @@ std::string FileIdentity(const std::string& path);
 /// The file a write to path changes: where a symbolic link at path leads
 /// (the link stays), else path itself.
 std::string WrittenFile(const std::string& path);
-
-/// Makes the data of every file on the file system that holds folder
-/// durable at once (syncfs), which costs one flush however many files there
-/// are. False where no such call is offered or it proves nothing (Windows,
-/// a FUSE file system), or with the system's reason in *error: the caller
-/// then syncs each file it needs.
-bool SyncFileSystem(const std::string& folder, std::string* error);
 
 /// Local last-write time as FAT date<<16 | time; -1: missing, no file, or outside 1980..2107.
 int32_t FileAge(const std::string& path);

@@ -4,15 +4,10 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 
-#include "fd.h"
-#include "io.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "resolve.h"
@@ -54,38 +49,6 @@ std::string WrittenFile(const std::string& given) {
   if (!S_ISLNK(entry.st_mode)) return given;
   std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
   return real ? real.get() : given;
-}
-
-// A FUSE file system's server is not told of a syncfs by every kernel and
-// library (it is, from Linux 5.15 with a server that asks for it): there it
-// proves nothing, and each file is synced on its own instead.
-constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
-
-bool SyncFileSystem(const std::string& folder, std::string* error) {
-  UniqueFd dir(::open(ResolveCase(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct statfs fs;
-  if (!dir.valid() || ::fstatfs(dir.get(), &fs) != 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  if (fs.f_type == kFuseMagic) {
-    *error = "a FUSE file system, whose server may not hear of a syncfs";
-    return false;
-  }
-  if (::syncfs(dir.get()) != 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-bool SyncFolder(const std::string& folder, std::string* error) {
-  UniqueFd dir(::open(ResolveCase(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.valid() || ::fsync(dir.get()) != 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace platform

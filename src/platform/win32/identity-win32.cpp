@@ -48,23 +48,4 @@ std::string WrittenFile(const std::string& path) {
   return path;
 }
 
-// A volume's flush takes an administrator's handle of the volume: each file
-// is flushed on its own instead.
-bool SyncFileSystem(const std::string&, std::string* error) {
-  *error = "not offered";
-  return false;
-}
-
-// A folder's handle, opened for writing with backup semantics, takes a flush.
-bool SyncFolder(const std::string& folder, std::string* error) {
-  UniqueHandle handle(::CreateFileA(folder.c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!handle.valid() || !::FlushFileBuffers(handle.get())) {
-    *error = SystemErrorText(::GetLastError());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace platform
